@@ -1,0 +1,32 @@
+# The entry points a newcomer needs. Everything installs through scripts/install-deps.
+JOBS   ?= $(shell nproc)
+BUILD  ?= build/dev
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build run test bench asan-test clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/kesmarilo $(ARGS)
+
+test: build
+	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+bench: deps
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_BUILD_TESTS=OFF >/dev/null
+	@cmake --build build/release -j $(JOBS)
+	@for b in build/release/benchmarks/*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+
+asan-test:
+	@$(MAKE) test BUILD=build/asan CMAKE_FLAGS="-DKP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+
+clean:
+	rm -rf build
