@@ -1,0 +1,367 @@
+#include "server/ledger/SqliteLedger.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace kp::server {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS accounts (
+  player_id   TEXT PRIMARY KEY,
+  uid         INTEGER NOT NULL UNIQUE,
+  name        TEXT NOT NULL,
+  tempname    TEXT NOT NULL DEFAULT '-1',
+  facebook    TEXT NOT NULL DEFAULT '0',
+  profile     TEXT NOT NULL DEFAULT '-1',
+  chips       INTEGER NOT NULL CHECK (chips >= 0),
+  force_side_shows INTEGER NOT NULL CHECK (force_side_shows >= 0),
+  vip         INTEGER NOT NULL DEFAULT 0,
+  vip_detail  INTEGER NOT NULL DEFAULT 0,
+  mobile      TEXT NOT NULL DEFAULT '',
+  email       TEXT NOT NULL DEFAULT '',
+  device_id   TEXT NOT NULL DEFAULT '',
+  last_bonus_at REAL NOT NULL DEFAULT -1,
+  last_video_at REAL NOT NULL DEFAULT -1
+);
+CREATE TABLE IF NOT EXISTS devices (
+  player_id TEXT NOT NULL,
+  device_id TEXT NOT NULL,
+  PRIMARY KEY (player_id, device_id)
+);
+CREATE TABLE IF NOT EXISTS moves (
+  id          INTEGER PRIMARY KEY,
+  player_id   TEXT NOT NULL,
+  chips       INTEGER NOT NULL,
+  force_side_shows INTEGER NOT NULL,
+  reason      TEXT NOT NULL,
+  at          TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now'))
+);
+CREATE TABLE IF NOT EXISTS receipts (
+  order_id     TEXT PRIMARY KEY,
+  player_id    TEXT NOT NULL,
+  package_name TEXT NOT NULL,
+  chips        INTEGER NOT NULL,
+  force_side_shows INTEGER NOT NULL
+);
+)sql";
+
+std::string_view Column(sqlite3_stmt* s, int i) {
+  auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+  return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(s, i)))
+              : std::string_view();
+}
+
+}  // namespace
+
+class SqliteLedger::Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(std::string_view text) {
+    Check(sqlite3_bind_text(stmt_, ++index_, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(std::int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, ++index_, value));
+    return *this;
+  }
+  Statement& Bind(double value) {
+    Check(sqlite3_bind_double(stmt_, ++index_, value));
+    return *this;
+  }
+  // True while a row is available.
+  bool Step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Fail();
+    return false;
+  }
+  void Run() { Step(); }
+  sqlite3_stmt* get() const { return stmt_; }
+  std::int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
+  double Real(int i) const { return sqlite3_column_double(stmt_, i); }
+  std::string Text(int i) const { return std::string(Column(stmt_, i)); }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) Fail();
+  }
+  [[noreturn]] void Fail() { throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int index_ = 0;
+};
+
+// Rolls back unless committed, so a throw inside a move changes nothing.
+class SqliteLedger::Transaction {
+ public:
+  explicit Transaction(SqliteLedger& l) : ledger_(l) { ledger_.Exec("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(ledger_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    ledger_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteLedger& ledger_;
+  bool done_ = false;
+};
+
+SqliteLedger::SqliteLedger(const std::filesystem::path& file) {
+  if (sqlite3_open_v2(file.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw std::runtime_error("cannot open the database " + file.string() + ": " + why);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  Exec("PRAGMA journal_mode=WAL");
+  Exec("PRAGMA synchronous=NORMAL");
+  CreateSchema();
+}
+
+SqliteLedger::~SqliteLedger() { sqlite3_close(db_); }
+
+void SqliteLedger::Exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string why = error ? error : "unknown";
+    sqlite3_free(error);
+    throw std::runtime_error("sqlite: " + why);
+  }
+}
+
+void SqliteLedger::CreateSchema() { Exec(kSchema); }
+
+std::optional<AccountProfile> SqliteLedger::FindLocked(std::string_view playerId) {
+  Statement s(db_,
+              "SELECT player_id, name, tempname, facebook, profile, chips, force_side_shows, vip,"
+              " uid, device_id, last_bonus_at, last_video_at, vip_detail"
+              " FROM accounts WHERE player_id = ?");
+  s.Bind(playerId);
+  if (!s.Step()) return std::nullopt;
+  AccountProfile p;
+  p.account.playerId = s.Text(0);
+  p.account.name = s.Text(1);
+  p.account.tempname = s.Text(2);
+  p.account.facebook = s.Text(3);
+  p.account.profile = s.Text(4);
+  p.account.chips = s.Int(5);
+  p.account.forceSideShows = s.Int(6);
+  p.account.vip = s.Int(7) != 0;
+  p.uid = s.Int(8);
+  p.deviceId = s.Text(9);
+  p.lastBonusAt = s.Real(10);
+  p.lastVideoAt = s.Real(11);
+  p.vipDetail = s.Int(12) != 0;
+  return p;
+}
+
+std::optional<Account> SqliteLedger::Find(std::string_view playerId) {
+  std::lock_guard lock(mutex_);
+  auto p = FindLocked(playerId);
+  if (!p) return std::nullopt;
+  return p->account;
+}
+
+std::optional<AccountProfile> SqliteLedger::FindProfile(std::string_view playerId) {
+  std::lock_guard lock(mutex_);
+  return FindLocked(playerId);
+}
+
+AccountProfile SqliteLedger::RequireLocked(std::string_view playerId) {
+  auto p = FindLocked(playerId);
+  if (!p) throw UnknownPlayer("unknown player " + std::string(playerId));
+  return *p;
+}
+
+// Returns the force side show balance when only that moves, else the chip balance.
+std::int64_t SqliteLedger::MoveLocked(std::string_view playerId, std::int64_t chipsDelta,
+                                      std::int64_t forceDelta, std::string_view reason) {
+  auto p = RequireLocked(playerId);
+  auto& a = p.account;
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  if (a.chips + chipsDelta < 0 || a.forceSideShows + forceDelta < 0)
+    throw InsufficientChips("balance too low for " + std::string(reason));
+  if ((chipsDelta > 0 && a.chips > kMax - chipsDelta) ||
+      (forceDelta > 0 && a.forceSideShows > kMax - forceDelta))
+    throw std::overflow_error("balance overflow");
+  Statement(db_, "UPDATE accounts SET chips = chips + ?, force_side_shows = force_side_shows + ?"
+                 " WHERE player_id = ?")
+      .Bind(chipsDelta).Bind(forceDelta).Bind(playerId).Run();
+  Statement(db_, "INSERT INTO moves (player_id, chips, force_side_shows, reason) VALUES (?,?,?,?)")
+      .Bind(playerId).Bind(chipsDelta).Bind(forceDelta).Bind(reason).Run();
+  return forceDelta != 0 ? a.forceSideShows + forceDelta : a.chips + chipsDelta;
+}
+
+namespace {
+void RequireNonNegative(std::int64_t amount) {
+  if (amount < 0) throw std::invalid_argument("negative amount");
+}
+}  // namespace
+
+std::int64_t SqliteLedger::Debit(std::string_view playerId, std::int64_t amount,
+                                 std::string_view reason) {
+  RequireNonNegative(amount);
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto balance = MoveLocked(playerId, -amount, 0, reason);
+  t.Commit();
+  return balance;
+}
+
+std::int64_t SqliteLedger::Credit(std::string_view playerId, std::int64_t amount,
+                                  std::string_view reason) {
+  RequireNonNegative(amount);
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto balance = MoveLocked(playerId, amount, 0, reason);
+  t.Commit();
+  return balance;
+}
+
+std::int64_t SqliteLedger::DebitForceSideShows(std::string_view playerId, std::int64_t count) {
+  RequireNonNegative(count);
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto balance = count == 0 ? RequireLocked(playerId).account.forceSideShows
+                            : MoveLocked(playerId, 0, -count, "force side show");
+  t.Commit();
+  return balance;
+}
+
+std::int64_t SqliteLedger::CreditForceSideShows(std::string_view playerId, std::int64_t count) {
+  RequireNonNegative(count);
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto balance = count == 0 ? RequireLocked(playerId).account.forceSideShows
+                            : MoveLocked(playerId, 0, count, "force side show credit");
+  t.Commit();
+  return balance;
+}
+
+AccountProfile SqliteLedger::Login(const LoginRequest& r) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  if (!FindLocked(r.playerId)) {
+    Statement(db_,
+              "INSERT INTO accounts (player_id, uid, name, facebook, chips, force_side_shows)"
+              " VALUES (?, (SELECT COALESCE(MAX(uid), 100000) + 1 FROM accounts), ?, ?, 0, 0)")
+        .Bind(r.playerId).Bind(r.name).Bind(std::string_view(r.facebook ? "1" : "0")).Run();
+    MoveLocked(r.playerId, r.startChips, r.startForceSideShows, "signup");
+  }
+  if (r.facebook)
+    Statement(db_, "UPDATE accounts SET name = ? WHERE player_id = ?")
+        .Bind(r.name).Bind(r.playerId).Run();
+  Statement(db_, "UPDATE accounts SET device_id = ? WHERE player_id = ?")
+      .Bind(r.deviceId).Bind(r.playerId).Run();
+  Statement(db_, "INSERT OR IGNORE INTO devices (player_id, device_id) VALUES (?, ?)")
+      .Bind(r.playerId).Bind(r.deviceId).Run();
+  auto p = *FindLocked(r.playerId);
+  t.Commit();
+  return p;
+}
+
+std::int64_t SqliteLedger::DeviceCount(std::string_view playerId) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT COUNT(*) FROM devices WHERE player_id = ?");
+  s.Bind(playerId);
+  s.Step();
+  return s.Int(0);
+}
+
+SqliteLedger::Claim SqliteLedger::ClaimReward(std::string_view playerId, std::string_view kind,
+                                              double now, double interval, std::int64_t chips,
+                                              std::int64_t forceSideShows) {
+  const bool bonus = kind == "bonus";
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto p = RequireLocked(playerId);
+  double last = bonus ? p.lastBonusAt : p.lastVideoAt;
+  if (last >= 0 && now - last < interval) return {false, interval - (now - last)};
+  MoveLocked(playerId, chips, forceSideShows, bonus ? "daily bonus" : "video reward");
+  Statement(db_, bonus ? "UPDATE accounts SET last_bonus_at = ? WHERE player_id = ?"
+                       : "UPDATE accounts SET last_video_at = ? WHERE player_id = ?")
+      .Bind(now).Bind(playerId).Run();
+  t.Commit();
+  return {true, interval};
+}
+
+PurchaseResult SqliteLedger::CreditPurchase(const PurchaseCredit& c) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto p = RequireLocked(c.playerId);
+  Statement seen(db_, "SELECT 1 FROM receipts WHERE order_id = ?");
+  seen.Bind(c.orderId);
+  if (seen.Step()) return {false, p.account.chips, p.account.forceSideShows, false};
+  Statement(db_, "INSERT INTO receipts (order_id, player_id, package_name, chips,"
+                 " force_side_shows) VALUES (?,?,?,?,?)")
+      .Bind(c.orderId).Bind(c.playerId).Bind(c.packageName).Bind(c.chips)
+      .Bind(c.forceSideShows).Run();
+  MoveLocked(c.playerId, c.chips, c.forceSideShows, "purchase");
+  bool newVip = !p.account.vip && c.vipThreshold > 0 && c.chips >= c.vipThreshold;
+  if (newVip)
+    Statement(db_, "UPDATE accounts SET vip = 1 WHERE player_id = ?").Bind(c.playerId).Run();
+  auto after = *FindLocked(c.playerId);
+  t.Commit();
+  return {true, after.account.chips, after.account.forceSideShows, newVip};
+}
+
+std::int64_t SqliteLedger::SettleSpin(std::string_view playerId, std::int64_t stake,
+                                      std::int64_t win) {
+  RequireNonNegative(stake);
+  RequireNonNegative(win);
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  MoveLocked(playerId, -stake, 0, "slots stake");
+  auto balance = MoveLocked(playerId, win, 0, "slots win");
+  t.Commit();
+  return balance;
+}
+
+void SqliteLedger::SetDisplay(std::string_view playerId, const std::optional<std::string>& tempname,
+                              const std::optional<std::string>& profile) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  RequireLocked(playerId);
+  if (tempname)
+    Statement(db_, "UPDATE accounts SET tempname = ? WHERE player_id = ?")
+        .Bind(*tempname).Bind(playerId).Run();
+  if (profile)
+    Statement(db_, "UPDATE accounts SET profile = ? WHERE player_id = ?")
+        .Bind(*profile).Bind(playerId).Run();
+  t.Commit();
+}
+
+void SqliteLedger::SetVipDetails(std::string_view playerId, std::string_view mobile,
+                                 std::string_view email) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  RequireLocked(playerId);
+  Statement(db_, "UPDATE accounts SET mobile = ?, email = ?, vip_detail = 1 WHERE player_id = ?")
+      .Bind(mobile).Bind(email).Bind(playerId).Run();
+  t.Commit();
+}
+
+Totals SqliteLedger::ChipTotals() {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT (SELECT COALESCE(SUM(chips),0) FROM accounts),"
+                   " (SELECT COALESCE(SUM(chips),0) FROM moves)");
+  s.Step();
+  return {s.Int(0), s.Int(1)};
+}
+
+}  // namespace kp::server

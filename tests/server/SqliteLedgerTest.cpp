@@ -1,0 +1,171 @@
+#include "server/ledger/SqliteLedger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "server/TempFolder.h"
+
+namespace kp::server {
+namespace {
+
+LoginRequest Guest(std::string id, std::int64_t chips = 1000, std::int64_t force = 3) {
+  return {id, id, "device-" + id, false, chips, force};
+}
+
+void ExpectConserved(SqliteLedger& ledger) {
+  auto totals = ledger.ChipTotals();
+  EXPECT_EQ(totals.accountChips, totals.movedChips);
+}
+
+TEST(SqliteLedger, RefusedMovesChangeNothing) {
+  SqliteLedger ledger(":memory:");
+  ledger.Login(Guest("a"));
+  struct Case {
+    const char* what;
+    std::function<void()> move;
+  } cases[] = {
+      {"debit beyond the balance", [&] { ledger.Debit("a", 1001, "chaal"); }},
+      {"negative debit", [&] { ledger.Debit("a", -5, "chaal"); }},
+      {"negative credit", [&] { ledger.Credit("a", -5, "win"); }},
+      {"unknown player", [&] { ledger.Credit("nobody", 5, "win"); }},
+      {"force side shows beyond the balance", [&] { ledger.DebitForceSideShows("a", 4); }},
+      {"overflow", [&] { ledger.Credit("a", INT64_MAX, "win"); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_ANY_THROW(c.move());
+    auto a = ledger.Find("a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->chips, 1000);
+    EXPECT_EQ(a->forceSideShows, 3);
+  }
+  EXPECT_THROW(ledger.Debit("a", 1001, "chaal"), InsufficientChips);
+  EXPECT_THROW(ledger.Debit("b", 1, "chaal"), UnknownPlayer);
+  ExpectConserved(ledger);
+}
+
+TEST(SqliteLedger, MovesReturnTheBalanceAfterTheMove) {
+  SqliteLedger ledger(":memory:");
+  ledger.Login(Guest("a"));
+  EXPECT_EQ(ledger.Debit("a", 1000, "boot"), 0);
+  EXPECT_EQ(ledger.Credit("a", 250, "win"), 250);
+  EXPECT_EQ(ledger.DebitForceSideShows("a", 2), 1);
+  EXPECT_EQ(ledger.CreditForceSideShows("a", 5), 6);
+  EXPECT_EQ(ledger.DebitForceSideShows("a", 0), 6);
+  ExpectConserved(ledger);
+}
+
+TEST(SqliteLedger, LoginCreatesTheAccountOnceAndTracksDevices) {
+  SqliteLedger ledger(":memory:");
+  auto first = ledger.Login(Guest("a"));
+  ledger.Debit("a", 400, "boot");
+  auto again = ledger.Login({"a", "a", "phone-2", false, 1000, 3});
+  EXPECT_EQ(again.uid, first.uid);
+  EXPECT_EQ(again.account.chips, 600);
+  EXPECT_EQ(again.deviceId, "phone-2");
+  EXPECT_EQ(ledger.DeviceCount("a"), 2);
+  EXPECT_NE(ledger.Login(Guest("b")).uid, first.uid);
+}
+
+TEST(SqliteLedger, ConcurrentMovesKeepEveryChip) {
+  SqliteLedger ledger(":memory:");
+  for (auto id : {"a", "b", "c"}) ledger.Login(Guest(id, 100));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      const char* ids[] = {"a", "b", "c"};
+      for (int i = 0; i < 200; ++i) {
+        std::string from = ids[(i + t) % 3], to = ids[(i + t + 1) % 3];
+        try {
+          ledger.Debit(from, 7, "chaal");
+          ledger.Credit(to, 7, "win");
+        } catch (const InsufficientChips&) {
+        }
+      }
+    });
+  for (auto& th : threads) th.join();
+  auto totals = ledger.ChipTotals();
+  EXPECT_EQ(totals.accountChips, 300);
+  EXPECT_EQ(totals.movedChips, 300);
+}
+
+TEST(SqliteLedger, ClaimsRespectTheIntervalPerKind) {
+  SqliteLedger ledger(":memory:");
+  ledger.Login(Guest("a", 0, 0));
+  EXPECT_TRUE(ledger.ClaimReward("a", "bonus", 100, 14400, 5000, 2).granted);
+  auto refused = ledger.ClaimReward("a", "bonus", 100 + 3600, 14400, 5000, 2);
+  EXPECT_FALSE(refused.granted);
+  EXPECT_DOUBLE_EQ(refused.secondsLeft, 10800);
+  EXPECT_TRUE(ledger.ClaimReward("a", "video", 100 + 3600, 60, 100, 0).granted);
+  EXPECT_TRUE(ledger.ClaimReward("a", "bonus", 100 + 14400, 14400, 5000, 2).granted);
+  auto a = ledger.Find("a");
+  EXPECT_EQ(a->chips, 10100);
+  EXPECT_EQ(a->forceSideShows, 4);
+  ExpectConserved(ledger);
+}
+
+TEST(SqliteLedger, PurchaseCreditsOncePerOrder) {
+  SqliteLedger ledger(":memory:");
+  ledger.Login(Guest("a", 0, 0));
+  PurchaseCredit credit{"order-1", "a", "com.orvanta.kesmarilo.pack1", 5000, 1, 5000};
+  auto first = ledger.CreditPurchase(credit);
+  EXPECT_TRUE(first.credited);
+  EXPECT_TRUE(first.newVip);
+  EXPECT_EQ(first.chips, 5000);
+  auto replay = ledger.CreditPurchase(credit);
+  EXPECT_FALSE(replay.credited);
+  EXPECT_FALSE(replay.newVip);
+  EXPECT_EQ(replay.chips, 5000);
+  credit.orderId = "order-2";
+  EXPECT_FALSE(ledger.CreditPurchase(credit).newVip);  // a VIP already
+  EXPECT_EQ(ledger.Find("a")->chips, 10000);
+  ExpectConserved(ledger);
+}
+
+TEST(SqliteLedger, SpinThatCannotBeCoveredChangesNothing) {
+  SqliteLedger ledger(":memory:");
+  ledger.Login(Guest("a", 100));
+  EXPECT_THROW(ledger.SettleSpin("a", 101, 500), InsufficientChips);
+  EXPECT_EQ(ledger.SettleSpin("a", 100, 300), 300);
+  ExpectConserved(ledger);
+}
+
+TEST(SqliteLedger, RestartKeepsEveryAccount) {
+  test::TempFolder folder;
+  auto file = folder.path() / "accounts.sqlite";
+  {
+    SqliteLedger ledger(file);
+    ledger.Login(Guest("a"));
+    ledger.Login(Guest("b"));
+    ledger.Debit("a", 300, "boot");
+    ledger.Credit("b", 300, "win");
+    ledger.SetDisplay("b", std::string("Raja"), std::string("4"));
+    ledger.SetVipDetails("b", "555", "b@example.com");
+  }
+  SqliteLedger reopened(file);
+  auto a = reopened.FindProfile("a");
+  auto b = reopened.FindProfile("b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->account.chips, 700);
+  EXPECT_EQ(b->account.chips, 1300);
+  EXPECT_EQ(b->account.tempname, "Raja");
+  EXPECT_EQ(b->account.profile, "4");
+  EXPECT_TRUE(b->vipDetail);
+  ExpectConserved(reopened);
+}
+
+TEST(SqliteLedger, HostileTextIsStoredAsText) {
+  SqliteLedger ledger(":memory:");
+  std::string id = "x'); DROP TABLE accounts; --";
+  ledger.Login(Guest(id));
+  ledger.Login(Guest("y"));
+  EXPECT_TRUE(ledger.Find(id));
+  EXPECT_TRUE(ledger.Find("y"));
+}
+
+}  // namespace
+}  // namespace kp::server
