@@ -1,0 +1,24 @@
+#pragma once
+// Services for a desktop without the phone's platform: messages go to the log, the browser is
+// the system's (xdg-open), sound is silent until the renderer installs a mixer, and what a
+// desktop lacks (social login, store, ads, push) answers as unavailable. The renderer replaces
+// the toast, the alert and the audio player with window-drawn / mixer ones when it has a window.
+
+#include <filesystem>
+
+#include "platform/services/Services.h"
+
+namespace kp {
+
+struct DesktopServiceOptions {
+  std::filesystem::path dataFolder;  // must exist; holds the device id file
+  bool openSystemBrowser = true;     // false: only log the addresses (headless runs, CI)
+};
+
+Services MakeDesktopServices(const DesktopServiceOptions& options);
+
+// The id of this installation: read from `dataFolder`/device-id, made (random, 32 hex digits)
+// and kept there on first use. Throws std::runtime_error when the folder cannot be written.
+std::string LoadOrMakeDeviceId(const std::filesystem::path& dataFolder);
+
+}  // namespace kp
