@@ -1,0 +1,35 @@
+#include "platform/socketio/SocketIo.h"
+
+#include <spdlog/spdlog.h>
+
+#include <exception>
+
+namespace kp {
+
+void SocketIo::On(const std::string& event, Handler handler) {
+  handlers[event].push_back(std::move(handler));
+}
+
+void SocketIo::Off(const std::string& event) { handlers.erase(event); }
+
+void SocketIo::Raise(const std::string& event, const std::string& argument) {
+  const auto found = handlers.find(event);
+  if (found == handlers.end()) return;
+  // A handler may add or remove handlers: run a copy of the list.
+  const auto list = found->second;
+  for (const auto& handler : list) {
+    try {
+      handler(argument);
+    } catch (const std::exception& e) {
+      spdlog::error("socket.io handler of \"{}\" failed: {}", event, e.what());
+    }
+  }
+}
+
+void SocketIo::ReportConnected(bool now) {
+  if (now == connected) return;
+  connected = now;
+  Raise(now ? "connect" : "disconnect", {});
+}
+
+}  // namespace kp

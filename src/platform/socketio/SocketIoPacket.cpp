@@ -1,0 +1,357 @@
+#include "platform/socketio/SocketIoPacket.h"
+
+#include <simdjson.h>
+
+#include <charconv>
+
+namespace kp {
+namespace {
+
+// One parser pair per thread: the client's network thread and the server's strands each reuse
+// their own buffers instead of allocating per frame.
+simdjson::dom::parser& DomParser() {
+  thread_local simdjson::dom::parser parser;
+  return parser;
+}
+
+simdjson::ondemand::parser& OnDemandParser() {
+  thread_local simdjson::ondemand::parser parser;
+  return parser;
+}
+
+// The text copied into a buffer with the padding simdjson reads past the end.
+simdjson::padded_string_view Padded(std::string_view text) {
+  thread_local std::string buffer;
+  buffer.assign(text);
+  buffer.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+  return simdjson::padded_string_view(buffer.data(), text.size(), buffer.capacity());
+}
+
+bool IsValidJson(simdjson::padded_string_view padded) {
+  simdjson::dom::element ignored;
+  return DomParser().parse(padded.data(), padded.size(), false).get(ignored) == simdjson::SUCCESS;
+}
+
+bool IsValidJson(std::string_view text) { return IsValidJson(Padded(text)); }
+
+std::string_view TrimRight(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' ||
+                           text.back() == '\t')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The raw text of one array element, consuming it.
+bool RawOf(simdjson::ondemand::value value, std::string& out) {
+  simdjson::ondemand::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) return false;
+  std::string_view raw;
+  if (type == simdjson::ondemand::json_type::object) {
+    simdjson::ondemand::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS) return false;
+    if (object.raw_json().get(raw) != simdjson::SUCCESS) return false;
+  } else if (type == simdjson::ondemand::json_type::array) {
+    simdjson::ondemand::array array;
+    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
+    if (array.raw_json().get(raw) != simdjson::SUCCESS) return false;
+  } else {
+    raw = value.raw_json_token();
+  }
+  out.assign(TrimRight(raw));
+  return true;
+}
+
+// The event array `["name", arg...]` (or an ack's `[arg...]`), checked whole before it is taken
+// apart, so a frame with a broken argument is refused instead of handed on.
+bool ParseArray(std::string_view json, bool named, SocketIoPacket& packet) {
+  const auto padded = Padded(json);
+  if (!IsValidJson(padded)) return false;
+  simdjson::ondemand::document doc;
+  if (OnDemandParser().iterate(padded).get(doc) != simdjson::SUCCESS) return false;
+  simdjson::ondemand::array array;
+  if (doc.get_array().get(array) != simdjson::SUCCESS) return false;
+  bool first = true;
+  for (auto element : array) {
+    simdjson::ondemand::value value;
+    if (element.get(value) != simdjson::SUCCESS) return false;
+    if (first && named) {
+      std::string_view name;
+      if (value.get_string().get(name) != simdjson::SUCCESS) return false;
+      packet.name.assign(name);
+    } else {
+      if (!RawOf(value, packet.args.emplace_back())) return false;
+    }
+    first = false;
+  }
+  return !(named && first);
+}
+
+void AppendNamespace(std::string& out, const std::string& nsp) {
+  if (!nsp.empty() && nsp != "/") {
+    out += nsp;
+    out += ',';
+  }
+}
+
+void AppendAckId(std::string& out, const std::optional<std::uint64_t>& ackId) {
+  if (ackId) out += std::to_string(*ackId);
+}
+
+std::optional<SocketIoPacket> DecodeMessage(std::string_view body) {
+  if (body.empty()) return std::nullopt;
+  SocketIoPacket packet;
+  const char type = body.front();
+  body.remove_prefix(1);
+  if (!body.empty() && body.front() == '/') {
+    const auto comma = body.find(',');
+    packet.nsp.assign(body.substr(0, comma));
+    body = comma == std::string_view::npos ? std::string_view{} : body.substr(comma + 1);
+  }
+  if (!body.empty() && body.front() >= '0' && body.front() <= '9') {
+    std::uint64_t id = 0;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), id);
+    if (ec != std::errc{}) return std::nullopt;
+    packet.ackId = id;
+    body.remove_prefix(end - body.data());
+  }
+  switch (type) {
+    case '0':
+      packet.kind = SocketIoPacket::Kind::Connect;
+      if (!body.empty() && !IsValidJson(body)) return std::nullopt;
+      packet.data.assign(body);
+      return packet;
+    case '1':
+      packet.kind = SocketIoPacket::Kind::Disconnect;
+      return body.empty() ? std::optional(packet) : std::nullopt;
+    case '2':
+      packet.kind = SocketIoPacket::Kind::Event;
+      if (!ParseArray(body, true, packet)) return std::nullopt;
+      return packet;
+    case '3':
+      packet.kind = SocketIoPacket::Kind::Ack;
+      if (!packet.ackId || !ParseArray(body, false, packet)) return std::nullopt;
+      return packet;
+    case '4':
+      packet.kind = SocketIoPacket::Kind::ConnectError;
+      if (body.empty() || !IsValidJson(body)) return std::nullopt;
+      packet.data.assign(body);
+      return packet;
+    default:
+      return std::nullopt;  // binary events and acks are never used here
+  }
+}
+
+}  // namespace
+
+std::string JsonQuote(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += hex[u >> 4];
+          out += hex[u & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string EngineIoHandshake::ToJson() const {
+  std::string out = "{\"sid\":" + JsonQuote(sid) + ",\"upgrades\":[";
+  for (std::size_t i = 0; i < upgrades.size(); ++i) {
+    if (i) out += ',';
+    out += JsonQuote(upgrades[i]);
+  }
+  out += "],\"pingInterval\":" + std::to_string(pingInterval) +
+         ",\"pingTimeout\":" + std::to_string(pingTimeout) +
+         ",\"maxPayload\":" + std::to_string(maxPayload) + "}";
+  return out;
+}
+
+std::optional<EngineIoHandshake> EngineIoHandshake::FromJson(std::string_view json) {
+  simdjson::dom::element root;
+  const auto padded = Padded(json);
+  if (DomParser().parse(padded.data(), padded.size(), false).get(root) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
+  EngineIoHandshake handshake;
+  std::string_view sid;
+  if (root["sid"].get_string().get(sid) != simdjson::SUCCESS || sid.empty()) return std::nullopt;
+  handshake.sid.assign(sid);
+  simdjson::dom::array upgrades;
+  if (root["upgrades"].get_array().get(upgrades) == simdjson::SUCCESS) {
+    for (auto item : upgrades) {
+      std::string_view name;
+      if (item.get_string().get(name) == simdjson::SUCCESS) handshake.upgrades.emplace_back(name);
+    }
+  }
+  const auto number = [&](const char* key, std::int64_t& field) {
+    std::int64_t value = 0;
+    if (root[key].get_int64().get(value) != simdjson::SUCCESS) return true;  // keep the default
+    if (value <= 0) return false;
+    field = value;
+    return true;
+  };
+  if (!number("pingInterval", handshake.pingInterval) ||
+      !number("pingTimeout", handshake.pingTimeout) ||
+      !number("maxPayload", handshake.maxPayload)) {
+    return std::nullopt;
+  }
+  return handshake;
+}
+
+const std::string& SocketIoPacket::FirstArgument() const {
+  static const std::string none;
+  return args.empty() ? none : args.front();
+}
+
+std::string SocketIoPacket::Encode() const {
+  std::string out;
+  switch (kind) {
+    case Kind::Open: return "0" + handshake.ToJson();
+    case Kind::Close: return "1";
+    case Kind::Ping: return "2" + data;
+    case Kind::Pong: return "3" + data;
+    case Kind::Noop: return "6";
+    case Kind::Connect:
+      out = "40";
+      AppendNamespace(out, nsp);
+      return out + data;
+    case Kind::Disconnect:
+      out = "41";
+      AppendNamespace(out, nsp);
+      return out;
+    case Kind::ConnectError:
+      out = "44";
+      AppendNamespace(out, nsp);
+      return out + data;
+    case Kind::Event:
+    case Kind::Ack:
+      out = kind == Kind::Event ? "42" : "43";
+      AppendNamespace(out, nsp);
+      AppendAckId(out, ackId);
+      out += '[';
+      if (kind == Kind::Event) out += JsonQuote(name);
+      for (std::size_t i = 0; i < args.size(); ++i) {
+        if (i || kind == Kind::Event) out += ',';
+        out += args[i];
+      }
+      out += ']';
+      return out;
+  }
+  return out;
+}
+
+std::optional<SocketIoPacket> SocketIoPacket::Decode(std::string_view frame) {
+  if (frame.empty()) return std::nullopt;
+  const char type = frame.front();
+  frame.remove_prefix(1);
+  SocketIoPacket packet;
+  switch (type) {
+    case '0': {
+      auto handshake = EngineIoHandshake::FromJson(frame);
+      if (!handshake) return std::nullopt;
+      packet.kind = Kind::Open;
+      packet.handshake = std::move(*handshake);
+      return packet;
+    }
+    case '1': packet.kind = Kind::Close; return frame.empty() ? std::optional(packet) : std::nullopt;
+    case '2': packet.kind = Kind::Ping; packet.data.assign(frame); return packet;
+    case '3': packet.kind = Kind::Pong; packet.data.assign(frame); return packet;
+    case '4': return DecodeMessage(frame);
+    case '6': packet.kind = Kind::Noop; return packet;
+    default: return std::nullopt;  // upgrade ("5") never happens on a WebSocket-only connection
+  }
+}
+
+SocketIoPacket SocketIoPacket::Open(EngineIoHandshake handshake) {
+  SocketIoPacket packet;
+  packet.kind = Kind::Open;
+  packet.handshake = std::move(handshake);
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Close() {
+  SocketIoPacket packet;
+  packet.kind = Kind::Close;
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Ping(std::string probe) {
+  SocketIoPacket packet;
+  packet.kind = Kind::Ping;
+  packet.data = std::move(probe);
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Pong(std::string probe) {
+  SocketIoPacket packet;
+  packet.kind = Kind::Pong;
+  packet.data = std::move(probe);
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Connect(std::string json) {
+  SocketIoPacket packet;
+  packet.kind = Kind::Connect;
+  packet.data = std::move(json);
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Disconnect() {
+  SocketIoPacket packet;
+  packet.kind = Kind::Disconnect;
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::ConnectError(std::string message) {
+  SocketIoPacket packet;
+  packet.kind = Kind::ConnectError;
+  packet.data = "{\"message\":" + JsonQuote(message) + "}";
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Event(std::string name) {
+  SocketIoPacket packet;
+  packet.kind = Kind::Event;
+  packet.name = std::move(name);
+  return packet;
+}
+
+SocketIoPacket SocketIoPacket::Event(std::string name, std::string argumentJson) {
+  SocketIoPacket packet = Event(std::move(name));
+  packet.args.push_back(std::move(argumentJson));
+  return packet;
+}
+
+std::string EncodeEvent(std::string_view name, std::string_view argumentJson) {
+  std::string out;
+  out.reserve(name.size() + argumentJson.size() + 8);
+  out += "42[";
+  out += JsonQuote(name);
+  if (!argumentJson.empty()) {
+    out += ',';
+    out += argumentJson;
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace kp
