@@ -1,0 +1,83 @@
+#pragma once
+// Every setting of the local server, with its default. One list (ForEachSetting) feeds the TOML
+// file reader and the command line, so `--help` always shows every setting and a file key is
+// always the option's name with "_" for "-". A plain value, copied into the GameServer.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "server/game/GameSettings.h"
+
+namespace CLI {
+class App;
+}
+
+namespace kp::server {
+
+struct ServerConfig {
+  // Listener: HTTPS REST, the picture folder and the table socket share one port.
+  std::string bindAddress = "127.0.0.1";
+  std::int64_t port = 8443;            // 0: a free port, reported by GameServer::Port()
+  std::string publicHost = "127.0.0.1";  // the `host` handed to clients for the table socket
+  std::int64_t threads = 2;
+
+  // Engine.IO
+  std::int64_t pingInterval = 25000;   // ms
+  std::int64_t pingTimeout = 20000;    // ms
+  std::int64_t connectTimeout = 45000;  // ms from the open packet to the client's "40"
+  std::int64_t maxPayload = 1000000;   // bytes of one frame
+
+  // Replacements for the files made in the data folder on first run (empty: use those).
+  std::string certFile, certKeyFile, cipherKeyFile, cipherIvFile, receiptKeyFile, databaseFile;
+
+  // What the REST catalogue answers.
+  std::string version = "1.0";
+  bool maintenance = false;
+  double maintenanceSeconds = 0;
+  std::string liveDealerUrl;
+  std::string promotionalImageUrl;   // empty: the generated picture of the picture folder
+  std::string promotionalLink;
+  std::string pinkyUrl;
+  std::int64_t fbChips = 50000;
+  std::string fbMultiMsg;
+  double bonusInterval = 14400;      // s
+  std::int64_t bonusChips = 5000;
+  std::int64_t bonusForceSideShows = 2;
+  double videoInterval = 30;         // s between two video rewards of one player
+  std::int64_t videoChips = 1000;
+  std::int64_t videoForceSideShows = 1;
+  std::int64_t startChips = 100000;
+  std::int64_t startForceSideShows = 5;
+  std::int64_t maxSlotChaalAmount = 100000000;
+  std::int64_t vipPurchaseChips = 1000000;  // a package of at least this many chips makes a VIP
+
+  // Refusals at login, for trying the client's refusal paths.
+  std::vector<std::string> blockedPlayers;
+  std::int64_t deviceLimit = 0;      // most distinct devices per account; 0: no limit
+  bool refuseOtherLocation = false;  // refuse a login from another device while seated
+
+  // The table.
+  bool fastPace = false;             // whole games in seconds, for tests
+  double turnTime = 20;              // s
+  double sideShowTime = 10;          // s
+  double pauseBetweenGames = 7;      // s
+  std::int64_t botCount = 40;        // bot accounts made available to the tables
+  std::int64_t botsPerTable = 3;
+  double botThinkMin = 1.5;          // s
+  double botThinkMax = 5;            // s
+  bool botChat = true;
+
+  // Reads the settings a TOML file names; unknown keys and wrong types are errors.
+  void LoadToml(const std::filesystem::path& file);
+  // One option per setting, "--turn-time" for turn_time.
+  void AddOptions(CLI::App& app);
+
+  GameSettings Game() const;
+
+  template <class F>
+  void ForEachSetting(F&& f);
+};
+
+}  // namespace kp::server

@@ -1,0 +1,109 @@
+#include "server/bootstrap/DataFolder.h"
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+
+#include "server/TempFolder.h"
+#include "server/bootstrap/AssetMaker.h"
+
+namespace kp::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DataFolder, FirstRunMakesEverythingAndLaterRunsReuseIt) {
+  test::TempFolder folder;
+  ServerConfig config;
+  auto first = DataFolder::Prepare(folder.path(), config);
+  EXPECT_EQ(first.cipherKey.size(), 32u);
+  EXPECT_EQ(first.cipherIv.size(), 16u);
+  EXPECT_EQ(first.receiptKey.size(), 32u);
+  for (auto& file : {first.certFile, first.certKeyFile})
+    EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(first.imagesFolder / "profile_image_23.png"));
+  EXPECT_TRUE(fs::exists(first.imagesFolder / "Android" / "gifts"));
+
+  struct stat info {};
+  ASSERT_EQ(::stat(first.certKeyFile.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u) << "the private key is readable by others";
+  ASSERT_EQ(::stat((folder.path() / "cipher" / "key.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0077, 0u);
+
+  auto cert = DataFolder::ReadFile(first.certFile);
+  auto second = DataFolder::Prepare(folder.path(), config);
+  EXPECT_EQ(second.cipherKey, first.cipherKey);
+  EXPECT_EQ(second.cipherIv, first.cipherIv);
+  EXPECT_EQ(second.receiptKey, first.receiptKey);
+  EXPECT_EQ(DataFolder::ReadFile(second.certFile), cert);
+
+  test::TempFolder other;
+  EXPECT_NE(DataFolder::Prepare(other.path(), config).cipherKey, first.cipherKey);
+}
+
+TEST(DataFolder, ConfiguredFilesReplaceTheGeneratedOnes) {
+  test::TempFolder folder;
+  DataFolder::WriteFile(folder.path() / "my.key", "0123456789abcdef0123456789ABCDEF\n", true);
+  DataFolder::WriteFile(folder.path() / "short.iv", "tooshort", true);
+  ServerConfig config;
+  config.cipherKeyFile = (folder.path() / "my.key").string();
+  EXPECT_EQ(DataFolder::Prepare(folder.path() / "data", config).cipherKey,
+            "0123456789abcdef0123456789ABCDEF");
+  config.cipherIvFile = (folder.path() / "short.iv").string();
+  EXPECT_THROW(DataFolder::Prepare(folder.path() / "data", config), std::runtime_error);
+  config.cipherIvFile = (folder.path() / "missing.iv").string();
+  EXPECT_THROW(DataFolder::Prepare(folder.path() / "data", config), std::runtime_error);
+}
+
+TEST(DataFolder, CertificateNamesLocalhostAndLoopback) {
+  test::TempFolder folder;
+  auto files = DataFolder::Prepare(folder.path(), ServerConfig{});
+  auto pem = DataFolder::ReadFile(files.certFile);
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_NE(cert, nullptr);
+  EXPECT_EQ(X509_check_host(cert, "localhost", 0, 0, nullptr), 1);
+  EXPECT_EQ(X509_check_ip_asc(cert, "127.0.0.1", 0), 1);
+  EXPECT_NE(X509_check_host(cert, "example.com", 0, 0, nullptr), 1);
+  EVP_PKEY* key = X509_get0_pubkey(cert);
+  EXPECT_EQ(X509_verify(cert, key), 1) << "not self-signed";
+  X509_free(cert);
+}
+
+TEST(AssetMaker, BundlesRoundTripAndTruncationIsRefused) {
+  std::vector<BundleAsset> assets{{"emoji_3", AssetMaker::ProfilePicture(3)}, {"b", "xyz"}};
+  auto bytes = AssetMaker::EncodeBundle(assets);
+  auto back = AssetMaker::DecodeBundle(bytes);
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, "emoji_3");
+  EXPECT_EQ(back[0].data.substr(1, 3), "PNG");
+  EXPECT_EQ(back[1].data, "xyz");
+  for (size_t cut : {size_t{0}, size_t{3}, size_t{9}, bytes.size() - 1})
+    EXPECT_THROW(AssetMaker::DecodeBundle(std::string_view(bytes).substr(0, cut)),
+                 std::runtime_error) << cut;
+  EXPECT_THROW(AssetMaker::DecodeBundle(std::string("KPB1\0\0\0\0", 8)), std::runtime_error);
+}
+
+TEST(ServerConfig, TomlFileSetsKnownKeysAndRefusesOthers) {
+  test::TempFolder folder;
+  auto file = folder.path() / "server.toml";
+  DataFolder::WriteFile(file, "port = 0\nturn_time = 12\nmaintenance = true\n"
+                              "blocked_players = [\"p1\", \"p2\"]\n", false);
+  ServerConfig config;
+  config.LoadToml(file);
+  EXPECT_EQ(config.port, 0);
+  EXPECT_TRUE(config.maintenance);
+  EXPECT_EQ(config.blockedPlayers.size(), 2u);
+  EXPECT_EQ(config.Game().turnTime, std::chrono::milliseconds(12000));
+
+  for (auto text : {"prot = 1\n", "port = \"x\"\n", "port = \n"}) {
+    DataFolder::WriteFile(file, text, false);
+    ServerConfig fresh;
+    EXPECT_THROW(fresh.LoadToml(file), std::runtime_error) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kp::server
