@@ -1,0 +1,21 @@
+#pragma once
+// The answer of "tableList" (and of "updatevipdetails", read for its status only): the boot
+// amounts offered per table type.
+
+#include <string>
+#include <vector>
+
+#include "net/records/ResponseEnvelope.h"
+#include "platform/json/Record.h"
+
+namespace kp {
+
+struct TableDataResponse {
+  std::string type;
+  std::vector<std::string> bootAmount;
+};
+KP_RECORD(TableDataResponse, type, bootAmount)
+
+using TableData = ResponseEnvelope<std::vector<TableDataResponse>>;
+
+}  // namespace kp
