@@ -1,0 +1,42 @@
+#pragma once
+// The settings of one deployment of the game: which server it talks to and the secrets and
+// addresses shared with that server. Nothing here has a compiled-in value; the app fills it from
+// its configuration file and command line (or from the embedded local server) and checks it with
+// Validate() before anything uses it. Owned by the app; outlives every object that reads it.
+
+#include <stdexcept>
+#include <string>
+
+namespace kp {
+
+class DeploymentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct DeploymentSettings {
+  std::string serverBaseAddress;  // "https://host" (scheme and host, no trailing '/')
+  std::string port = "8443";      // of the REST endpoints
+  std::string cipherKey;          // 32 ASCII characters, shared with the server
+  std::string cipherIv;           // 16 ASCII characters, shared with the server
+  std::string caFile;             // trusted besides the system's store; empty for none
+  std::string supportMail;        // the support mailbox, without "mailto:"
+  std::string webSite;            // base of "about-us.html" and "terms.html", ends with '/'
+  std::string socialPage;         // the game's page on the social network
+  std::string storePage;          // the app store's details page; "?id=" + appPackageId follows
+  std::string appPackageId;
+  std::string pushAppId;
+  std::string downloadLink;       // inside the invitation text
+  std::string shortDownloadLink;  // inside the private-table invitation
+
+  // Throws DeploymentError naming the first setting that cannot work: a base address that is
+  // not https with a host (or ends in '/'), a port that is not 1..65535, a key that is not 32
+  // bytes or an IV that is not 16, or a web address (site, social page, store page) that is set
+  // but not http(s).
+  void Validate() const;
+
+  // The store page of this app: storePage + "?id=" + appPackageId.
+  std::string StoreAddress() const { return storePage + "?id=" + appPackageId; }
+};
+
+}  // namespace kp
