@@ -22,6 +22,8 @@ struct DealsDataResponse {
   std::string discount_ios;
   std::string promoType;
   std::string forcesideshow;
+
+  bool operator==(const DealsDataResponse&) const = default;
 };
 KP_RECORD(DealsDataResponse, _id, package_id, package_name, chips, chips_ios, productid_ios,
           productid_android, discount, discount_ios, promoType, forcesideshow)

@@ -13,6 +13,8 @@ struct DownloadImageResponse {
   std::string image_key;
   std::string image_name;
   std::string image_url;
+
+  bool operator==(const DownloadImageResponse&) const = default;
 };
 KP_RECORD(DownloadImageResponse, image_key, image_name, image_url)
 

@@ -19,6 +19,8 @@ struct SlotsDataResponse {
   std::string slotSeq;
   std::string slotColor;
   std::string slotPair;
+
+  bool operator==(const SlotsDataResponse&) const = default;
 };
 KP_RECORD(SlotsDataResponse, slotTrail, slotPureSeq, slotSeq, slotColor, slotPair)
 
@@ -72,6 +74,8 @@ struct PlayerDataResponse {
   std::string promotionalURLString;
   std::string fbMultiMsg;
   SlotsDataResponse slotRewards;
+
+  bool operator==(const PlayerDataResponse&) const = default;
 };
 KP_RECORD(PlayerDataResponse, pinkyURL, playerId, chips, sittingTable, isActive, hasCards, position,
           turn, isBlind, cards, amount, timer, totalAmount, msg, blind, chaalAmountLimit,

@@ -17,6 +17,8 @@ struct SocketDataResponse {
   std::string type;
   std::string tblBootedAmount;
   std::string url;
+
+  bool operator==(const SocketDataResponse&) const = default;
 };
 KP_RECORD(SocketDataResponse, tbid, host, port, proto, type, tblBootedAmount, url)
 

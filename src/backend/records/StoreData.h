@@ -16,6 +16,8 @@ struct StoreDataResponse {
   std::string purchaseState;
   std::string purchaseToken;
   std::string signature;
+
+  bool operator==(const StoreDataResponse&) const = default;
 };
 KP_RECORD(StoreDataResponse, orderId, packageName, productId, purchaseTime, purchaseState,
           purchaseToken, signature)
@@ -27,6 +29,8 @@ struct StoreData {
 
   // Throws JsonError when `json` is not a JSON object.
   static StoreData CreateFromJSON(const std::string& json);
+
+  bool operator==(const StoreData&) const = default;
 };
 KP_RECORD(StoreData, Store, TransactionID, Payload)
 

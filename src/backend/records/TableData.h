@@ -13,6 +13,8 @@ namespace kp {
 struct TableDataResponse {
   std::string type;
   std::vector<std::string> bootAmount;
+
+  bool operator==(const TableDataResponse&) const = default;
 };
 KP_RECORD(TableDataResponse, type, bootAmount)
 

@@ -14,18 +14,24 @@ struct PlayerLoginJSON {
   std::string playerId;
   std::string type;
   std::string tblBootedAmount;
+
+  bool operator==(const PlayerLoginJSON&) const = default;
 };
 KP_RECORD(PlayerLoginJSON, tbid, playerId, type, tblBootedAmount)
 
 // "play_chaal"
 struct PlayerChaalJSON {
   std::string multiplier;
+
+  bool operator==(const PlayerChaalJSON&) const = default;
 };
 KP_RECORD(PlayerChaalJSON, multiplier)
 
 // "set_variations"
 struct SelectVariationJSON {
   std::string var_type;
+
+  bool operator==(const SelectVariationJSON&) const = default;
 };
 KP_RECORD(SelectVariationJSON, var_type)
 
@@ -33,6 +39,8 @@ KP_RECORD(SelectVariationJSON, var_type)
 struct ChaatJSON {
   std::string playerId;
   std::string messages;
+
+  bool operator==(const ChaatJSON&) const = default;
 };
 KP_RECORD(ChaatJSON, playerId, messages)
 
@@ -42,6 +50,8 @@ struct GiftItemsJSON {
   std::string firstPerson;
   std::string secondPerson;
   std::string itemNumber;
+
+  bool operator==(const GiftItemsJSON&) const = default;
 };
 KP_RECORD(GiftItemsJSON, type, firstPerson, secondPerson, itemNumber)
 

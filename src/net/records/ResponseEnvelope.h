@@ -26,6 +26,8 @@ struct ResponseEnvelope {
   static ResponseEnvelope CreateFromJSON(const std::string& json) {
     return ReadRecord<ResponseEnvelope>(json);
   }
+
+  bool operator==(const ResponseEnvelope&) const = default;
 };
 
 template <class Response>

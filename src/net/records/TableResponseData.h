@@ -19,6 +19,8 @@ struct CardsArray {
   std::string type;
   // Marks a variation (joker) card whatever it holds; absent on every other card.
   std::optional<std::string> var;
+
+  bool operator==(const CardsArray&) const = default;
 };
 KP_RECORD(CardsArray, rank, type, var)
 
@@ -70,6 +72,8 @@ struct TableResponseDataResponse {
   std::string forceDeduct;
   std::string newVip;
   std::int32_t MMmode = 0;
+
+  bool operator==(const TableResponseDataResponse&) const = default;
 };
 KP_SPARSE_RECORD(TableResponseDataResponse, playerId, chips, sittingTable, isActive, hasCards,
                  position, turn, dealer, isBlind, cards, amount, timer, maxTimer, totalAmount, msg,

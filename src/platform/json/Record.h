@@ -14,8 +14,8 @@
 //   bool          true/false; the strings "true"/"false"/"1"/"0"; the numbers 1/0.
 //   int32/int64   an integer number in range; a string holding exactly a whole decimal number.
 //   double        any number; a string holding exactly a decimal number.
-//   optional<string>  present whatever the member holds: a scalar's text, or the compact JSON
-//                 of an array/object; written only when it has a value.
+//   optional<string>  set whenever the member is present: a string's characters, or the
+//                 compact JSON of any other value; written only when set.
 //   vector<X>     an array; each item read as X (an item of the wrong type reads as X's default,
 //                 so positions hold).
 //   record        an object, read by the same rules.
