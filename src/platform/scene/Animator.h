@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Event.h"
+#include "platform/scene/Component.h"
+
+namespace kp {
+
+// The animation-state holder: named bool flags ("isopen"), triggers and a current state name.
+// The animations themselves are the renderer's (or a scene's) business: they read the flags and
+// triggers, or listen to onChanged, and set the state name.
+class Animator : public CloneableComponent<Animator> {
+ public:
+  Event<> onChanged;  // after every flag, trigger or state change
+
+  void SetBool(std::string_view name, bool value);
+  bool GetBool(std::string_view name) const;
+  void SetTrigger(std::string_view name);
+  void ResetTrigger(std::string_view name);
+  bool IsTriggerSet(std::string_view name) const;
+  // Returns whether the trigger was set, and clears it.
+  bool ConsumeTrigger(std::string_view name);
+  void Play(std::string stateName);
+  const std::string& StateName() const { return state_; }
+  const std::map<std::string, bool, std::less<>>& Flags() const { return flags_; }
+
+ private:
+  std::map<std::string, bool, std::less<>> flags_;
+  std::set<std::string, std::less<>> triggers_;
+  std::string state_;
+};
+
+}  // namespace kp

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/core/Event.h"
+#include "platform/scene/Component.h"
+
+namespace kp {
+
+// A tappable element. The renderer's input layer and tests call Click().
+class Button : public CloneableComponent<Button> {
+ public:
+  bool interactable = true;
+  Event<> onClick;
+
+  // Runs the listeners when the button can be used (interactable, shown, no canvas group above
+  // it blocks input); returns whether it did.
+  bool Click();
+  bool CanClick() const;
+};
+
+}  // namespace kp
