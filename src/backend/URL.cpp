@@ -43,6 +43,10 @@ URL::URL(GameContext& context, std::string baseUrl, std::string port)
   DebugPrint("URL PATH : " + ASSET_BUNDLE_URL);
 }
 
+URL::~URL() {
+  for (HttpRequestId id : inFlight_) context_.http.Cancel(id);
+}
+
 std::string URL::BASE_URL() const { return BASEURL + ":" + PORT + "/"; }
 
 std::string URL::CALLAPI(std::string_view api, std::string_view json) const {
@@ -91,18 +95,32 @@ std::string URL::TrimNameForSideshow(std::string_view name, std::string_view isL
 HttpRequestId URL::Get(std::string_view api, std::string_view json, AnswerHandler onAnswer,
                        RequestOptions options) {
   const std::string address = CALLAPI(api, json);
-  return context_.http.Get(address, Answer(std::string(api), std::move(onAnswer), std::move(options)));
+  auto slot = std::make_shared<HttpRequestId>(0);
+  return Track(context_.http.Get(address, Answer(std::string(api), std::move(onAnswer),
+                                                 std::move(options), slot)),
+               slot);
 }
 
 HttpRequestId URL::PostForm(std::string_view api, const HttpFields& fields,
                             AnswerHandler onAnswer, RequestOptions options) {
-  return context_.http.PostForm(CALLAPI(api), fields,
-                                Answer(std::string(api), std::move(onAnswer), std::move(options)));
+  auto slot = std::make_shared<HttpRequestId>(0);
+  return Track(context_.http.PostForm(CALLAPI(api), fields,
+                                      Answer(std::string(api), std::move(onAnswer),
+                                             std::move(options), slot)),
+               slot);
 }
 
-HttpCallback URL::Answer(std::string api, AnswerHandler onAnswer, RequestOptions options) {
+HttpRequestId URL::Track(HttpRequestId id, const std::shared_ptr<HttpRequestId>& slot) {
+  *slot = id;
+  inFlight_.insert(id);
+  return id;
+}
+
+HttpCallback URL::Answer(std::string api, AnswerHandler onAnswer, RequestOptions options,
+                         std::shared_ptr<HttpRequestId> id) {
   return [this, api = std::move(api), onAnswer = std::move(onAnswer),
-          options = std::move(options)](const HttpResult& result) {
+          options = std::move(options), id = std::move(id)](const HttpResult& result) {
+    inFlight_.erase(*id);
     if (result.ok)
       HandleBody(api, result.body, onAnswer, options);
     else

@@ -9,8 +9,10 @@
 // thread inside the Http's Pump().
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/http/Http.h"
 
@@ -33,6 +35,8 @@ class URL {
  public:
   // `baseUrl` and `port` come from the deployment settings; ASSET_BUNDLE_URL is computed here.
   URL(GameContext& context, std::string baseUrl, std::string port);
+  // Requests still in flight are cancelled: their answers would find no gateway.
+  ~URL();
   URL(const URL&) = delete;
   URL& operator=(const URL&) = delete;
 
@@ -117,13 +121,16 @@ class URL {
   }
 
  private:
-  HttpCallback Answer(std::string api, AnswerHandler onAnswer, RequestOptions options);
+  HttpCallback Answer(std::string api, AnswerHandler onAnswer, RequestOptions options,
+                      std::shared_ptr<HttpRequestId> id);
+  HttpRequestId Track(HttpRequestId id, const std::shared_ptr<HttpRequestId>& slot);
   void HandleBody(const std::string& api, const std::string& body, const AnswerHandler& onAnswer,
                   const RequestOptions& options);
   void HandleFailure(const std::string& api, const HttpResult& result,
                      const RequestOptions& options);
 
   GameContext& context_;
+  std::unordered_set<HttpRequestId> inFlight_;
 };
 
 }  // namespace kp
