@@ -3,7 +3,8 @@
 // network runs on one thread of its own; frames and connected-state changes cross to the main
 // thread through one locked inbox that Pump() drains. While a connection is wanted it reconnects
 // by itself with backoff. TLS is always verified (the system's store plus an optional CA file,
-// host name checked). Close() and the destructor return promptly and leave no thread running.
+// host name checked). Emits made while the connection is down wait and go out, in order, once it
+// is up again. Close() returns at once; the destructor stops the network thread and joins it.
 
 #include <chrono>
 #include <memory>
@@ -35,13 +36,10 @@ class SocketIoClient : public SocketIo {
   void Emit(const std::string& event, const std::string& jsonObject) override;
   void Pump() override;
 
-  class Session;
+  struct Impl;
 
  private:
-  void Send(std::string frame);
-
-  SocketIoSettings settings;
-  std::shared_ptr<Session> session;
+  std::unique_ptr<Impl> impl;
 };
 
 }  // namespace kp

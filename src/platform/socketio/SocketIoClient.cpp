@@ -1,0 +1,526 @@
+#include "platform/socketio/SocketIoClient.h"
+
+#include <simdjson.h>
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/socketio/Backoff.h"
+#include "platform/socketio/SocketIoPacket.h"
+#include "platform/socketio/WssAddress.h"
+
+namespace kp {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+constexpr std::size_t kReadMessageMax = 64 * 1024 * 1024;
+constexpr std::chrono::seconds kCloseGrace{1};
+
+// What crosses from the network thread to the main thread. `generation` names the Connect() the
+// item belongs to, so nothing of an earlier connection reaches the handlers after a new one.
+struct Item {
+  std::uint64_t generation = 0;
+  bool isState = false;
+  bool connected = false;
+  std::string event;
+  std::string argument;
+};
+
+Item StateItem(bool connected) {
+  Item item;
+  item.isState = true;
+  item.connected = connected;
+  return item;
+}
+
+Item EventItem(std::string event, std::string argument) {
+  Item item;
+  item.event = std::move(event);
+  item.argument = std::move(argument);
+  return item;
+}
+
+class Inbox {
+ public:
+  void Push(Item item) {
+    std::lock_guard lock(mutex);
+    items.push_back(std::move(item));
+  }
+  void TakeAll(std::vector<Item>& out) {
+    std::lock_guard lock(mutex);
+    out.swap(items);
+  }
+
+ private:
+  std::mutex mutex;
+  std::vector<Item> items;
+};
+
+class Session;
+
+// One wanted connection, from Connect() to Close(): it owns the attempts (one Session each), the
+// backoff between them and the emits that wait for the next attempt. Network thread only.
+class Link : public std::enable_shared_from_this<Link> {
+ public:
+  Link(asio::io_context& io, ssl::context& tls, WssAddress address, const SocketIoSettings& settings,
+       Inbox& inbox, std::uint64_t generation)
+      : io(io), tls(tls), address(std::move(address)), settings(settings), inbox(inbox),
+        generation(generation), reconnectTimer(io),
+        backoff(settings.reconnectDelay, settings.reconnectDelayMax, settings.randomization),
+        random(std::random_device{}()) {}
+
+  void Start();
+  void Stop(bool graceful);
+  void Send(std::string frame);
+  void OnReady(Session& session);
+  void OnEnded(Session& session, bool wasReady);
+  void Push(Item item) {
+    item.generation = generation;
+    inbox.Push(std::move(item));
+  }
+
+  asio::io_context& io;
+  ssl::context& tls;
+  const WssAddress address;
+  const SocketIoSettings settings;
+
+ private:
+  void ScheduleReconnect();
+
+  Inbox& inbox;
+  const std::uint64_t generation;
+  asio::steady_timer reconnectTimer;
+  Backoff backoff;
+  std::mt19937 random;
+  std::uint32_t failedAttempts = 0;
+  bool wanted = true;
+  std::shared_ptr<Session> current;
+  std::deque<std::string> pending;
+};
+
+// One attempt: resolve, TCP, TLS, WebSocket, Engine.IO open, Socket.IO connect, then frames until
+// the connection ends. Each protocol step is one function; the first failure ends the attempt.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  explicit Session(const std::shared_ptr<Link>& link)
+      : link(link), address(link->address), settings(link->settings), resolver(link->io),
+        ws(link->io, link->tls), watchdog(link->io) {}
+
+  void Run();
+  void Write(std::string frame);
+  void Shutdown();
+  void Abort();
+  bool IsReady() const { return ready; }
+
+ private:
+  void OnResolve(beast::error_code ec, tcp::resolver::results_type results);
+  void OnConnect(beast::error_code ec, tcp::endpoint endpoint);
+  void OnTlsHandshake(beast::error_code ec);
+  void OnWebSocketHandshake(beast::error_code ec);
+  void ReadNext();
+  void OnRead(beast::error_code ec, std::size_t bytes);
+  void Handle(SocketIoPacket& packet);
+  void WriteNext();
+  void OnWrite(beast::error_code ec, std::size_t bytes);
+  void CloseWebSocket();
+  void Arm(std::chrono::milliseconds timeout, const char* what);
+  void Fail(beast::error_code ec, const char* step);
+  void End();
+
+  std::weak_ptr<Link> link;
+  const WssAddress address;
+  const SocketIoSettings settings;
+  tcp::resolver resolver;
+  Stream ws;
+  beast::flat_buffer buffer;
+  asio::steady_timer watchdog;
+  std::deque<std::string> outbox;
+  std::int64_t maxPayload = 1000000;
+  std::chrono::milliseconds pingDeadline{0};
+  bool upgraded = false;
+  bool ready = false;
+  bool writing = false;
+  bool closing = false;
+  bool ended = false;
+};
+
+void Link::Start() {
+  if (!wanted) return;
+  current = std::make_shared<Session>(shared_from_this());
+  current->Run();
+}
+
+void Link::Stop(bool graceful) {
+  wanted = false;
+  pending.clear();
+  reconnectTimer.cancel();
+  if (!current) return;
+  if (graceful) {
+    current->Shutdown();
+  } else {
+    current->Abort();
+  }
+}
+
+void Link::Send(std::string frame) {
+  if (!wanted) return;
+  if (current && current->IsReady()) {
+    current->Write(std::move(frame));
+  } else {
+    pending.push_back(std::move(frame));
+  }
+}
+
+void Link::OnReady(Session& session) {
+  failedAttempts = 0;
+  Push(StateItem(true));
+  while (!pending.empty()) {
+    session.Write(std::move(pending.front()));
+    pending.pop_front();
+  }
+}
+
+void Link::OnEnded(Session& session, bool wasReady) {
+  if (current.get() != &session) return;
+  const auto keep = std::move(current);
+  if (wasReady) Push(StateItem(false));
+  if (wanted) ScheduleReconnect();
+}
+
+void Link::ScheduleReconnect() {
+  const auto delay =
+      backoff.Delay(failedAttempts++, std::uniform_real_distribution<double>(0, 1)(random));
+  spdlog::debug("socket.io: reconnecting to {} in {} ms", address.HostHeader(), delay.count());
+  reconnectTimer.expires_after(delay);
+  reconnectTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec) self->Start();
+  });
+}
+
+void Session::Run() {
+  Arm(settings.connectTimeout, "opening the connection");
+  resolver.async_resolve(address.host, address.port,
+                         [self = shared_from_this()](auto ec, auto results) {
+                           self->OnResolve(ec, std::move(results));
+                         });
+}
+
+void Session::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
+  if (ec) return Fail(ec, "resolve");
+  beast::get_lowest_layer(ws).expires_after(settings.connectTimeout);
+  beast::get_lowest_layer(ws).async_connect(
+      results, [self = shared_from_this()](auto ec, auto endpoint) { self->OnConnect(ec, endpoint); });
+}
+
+void Session::OnConnect(beast::error_code ec, tcp::endpoint) {
+  if (ec) return Fail(ec, "connect");
+  beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
+  auto& tlsStream = ws.next_layer();
+  if (!SSL_set_tlsext_host_name(tlsStream.native_handle(), address.host.c_str())) {
+    return Fail({static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()}, "tls name");
+  }
+  tlsStream.set_verify_mode(ssl::verify_peer);
+  tlsStream.set_verify_callback(ssl::host_name_verification(address.host));
+  tlsStream.async_handshake(ssl::stream_base::client, [self = shared_from_this()](auto ec) {
+    self->OnTlsHandshake(ec);
+  });
+}
+
+void Session::OnTlsHandshake(beast::error_code ec) {
+  if (ec) return Fail(ec, "tls handshake");
+  beast::get_lowest_layer(ws).expires_never();
+  websocket::stream_base::timeout timeouts{};
+  timeouts.handshake_timeout = settings.connectTimeout;
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
+  ws.set_option(timeouts);
+  ws.read_message_max(kReadMessageMax);
+  ws.auto_fragment(false);
+  ws.async_handshake(address.HostHeader(), address.target, [self = shared_from_this()](auto ec) {
+    self->OnWebSocketHandshake(ec);
+  });
+}
+
+void Session::OnWebSocketHandshake(beast::error_code ec) {
+  if (ec) return Fail(ec, "websocket handshake");
+  upgraded = true;
+  ws.text(true);
+  ReadNext();
+  if (closing) CloseWebSocket();
+}
+
+void Session::ReadNext() {
+  ws.async_read(buffer, [self = shared_from_this()](auto ec, auto bytes) { self->OnRead(ec, bytes); });
+}
+
+void Session::OnRead(beast::error_code ec, std::size_t) {
+  if (ec) return Fail(ec, "read");
+  if (!ws.got_text()) {
+    spdlog::warn("socket.io: dropped a binary frame of {} bytes", buffer.size());
+  } else {
+    const std::string_view frame(static_cast<const char*>(buffer.data().data()), buffer.size());
+    if (auto packet = SocketIoPacket::Decode(frame)) {
+      Handle(*packet);
+    } else {
+      spdlog::warn("socket.io: dropped a malformed frame: {:.200}", frame);
+    }
+  }
+  buffer.consume(buffer.size());
+  if (!ended) ReadNext();
+}
+
+void Session::Handle(SocketIoPacket& packet) {
+  using Kind = SocketIoPacket::Kind;
+  switch (packet.kind) {
+    case Kind::Open:
+      maxPayload = packet.handshake.maxPayload;
+      pingDeadline = std::chrono::milliseconds(packet.handshake.pingInterval +
+                                               packet.handshake.pingTimeout);
+      Arm(pingDeadline, "ping");
+      Write(SocketIoPacket::Connect().Encode());
+      return;
+    case Kind::Ping:
+      if (pingDeadline.count() > 0) Arm(pingDeadline, "ping");
+      Write(SocketIoPacket::Pong(std::move(packet.data)).Encode());
+      return;
+    case Kind::Connect:
+      if (packet.nsp != "/" || ready) return;
+      ready = true;
+      if (auto owner = link.lock()) owner->OnReady(*this);
+      return;
+    case Kind::Event:
+      if (packet.nsp != "/" || !ready) return;
+      if (auto owner = link.lock()) {
+        owner->Push(EventItem(std::move(packet.name),
+                              packet.args.empty() ? std::string() : std::move(packet.args[0])));
+      }
+      return;
+    case Kind::ConnectError:
+      spdlog::warn("socket.io: the server refused the connection: {}", packet.data);
+      return End();
+    case Kind::Disconnect:
+      if (packet.nsp != "/") return;
+      spdlog::info("socket.io: the server ended the session");
+      return End();
+    case Kind::Close:
+      return End();
+    case Kind::Pong:
+    case Kind::Noop:
+    case Kind::Ack:
+      return;
+  }
+}
+
+void Session::Write(std::string frame) {
+  if (ended || (closing && frame != "41")) return;
+  if (static_cast<std::int64_t>(frame.size()) > maxPayload) {
+    // The server would close the connection for it: refuse it here and keep the connection.
+    spdlog::error("socket.io: dropped an emit of {} bytes, over the server's limit of {}",
+                  frame.size(), maxPayload);
+    return;
+  }
+  outbox.push_back(std::move(frame));
+  if (!writing && upgraded) WriteNext();
+}
+
+void Session::WriteNext() {
+  if (outbox.empty()) {
+    if (closing) CloseWebSocket();
+    return;
+  }
+  writing = true;
+  ws.async_write(asio::buffer(outbox.front()),
+                 [self = shared_from_this()](auto ec, auto bytes) { self->OnWrite(ec, bytes); });
+}
+
+void Session::OnWrite(beast::error_code ec, std::size_t) {
+  writing = false;
+  if (ec) return Fail(ec, "write");
+  outbox.pop_front();
+  WriteNext();
+}
+
+void Session::Shutdown() {
+  if (ended || closing) return;
+  closing = true;
+  Arm(std::chrono::duration_cast<std::chrono::milliseconds>(kCloseGrace), "closing");
+  if (!upgraded) return Abort();
+  if (ready) outbox.push_back(SocketIoPacket::Disconnect().Encode());
+  if (!writing) WriteNext();
+}
+
+void Session::CloseWebSocket() {
+  if (writing || ended) return;
+  writing = true;  // the close frame is the last write
+  ws.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
+    self->End();
+  });
+}
+
+void Session::Abort() {
+  beast::error_code ignored;
+  resolver.cancel();
+  beast::get_lowest_layer(ws).socket().close(ignored);
+  End();
+}
+
+void Session::Arm(std::chrono::milliseconds timeout, const char* what) {
+  watchdog.expires_after(timeout);
+  watchdog.async_wait([self = shared_from_this(), what, timeout](beast::error_code ec) {
+    if (ec || self->ended) return;
+    spdlog::info("socket.io: {} gave no sign within {} ms; dropping the connection", what,
+                 timeout.count());
+    self->Abort();
+  });
+}
+
+void Session::Fail(beast::error_code ec, const char* step) {
+  if (ended) return;
+  if (closing && ec == asio::error::operation_aborted) return End();
+  spdlog::info("socket.io: {} to {} failed: {}", step, address.HostHeader(), ec.message());
+  End();
+}
+
+void Session::End() {
+  if (ended) return;
+  ended = true;
+  watchdog.cancel();
+  beast::error_code ignored;
+  resolver.cancel();
+  beast::get_lowest_layer(ws).socket().close(ignored);
+  if (auto owner = link.lock()) owner->OnEnded(*this, ready);
+}
+
+bool IsValidJson(const std::string& text) {
+  thread_local simdjson::dom::parser parser;
+  simdjson::dom::element ignored;
+  return parser.parse(text).get(ignored) == simdjson::SUCCESS;
+}
+
+}  // namespace
+
+struct SocketIoClient::Impl {
+  explicit Impl(SocketIoSettings settings) : settings(std::move(settings)) {
+    tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                    ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    tls.set_default_verify_paths();
+    if (!this->settings.caFile.empty()) {
+      beast::error_code ec;
+      tls.load_verify_file(this->settings.caFile, ec);
+      if (ec) {
+        throw std::runtime_error("the CA file " + this->settings.caFile +
+                                 " cannot be used: " + ec.message());
+      }
+    }
+    tls.set_verify_mode(ssl::verify_peer);
+  }
+
+  void StartThread() {
+    if (thread.joinable()) return;
+    thread = std::thread([this] { io.run(); });
+  }
+
+  void StopLink(bool graceful) {
+    if (!link) return;
+    asio::post(io, [owner = std::move(link), graceful] { owner->Stop(graceful); });
+    link.reset();
+    ++generation;
+    mustReportDown = true;
+  }
+
+  void Send(std::string frame) {
+    if (!link) {
+      spdlog::debug("socket.io: emit while no connection is wanted, dropped");
+      return;
+    }
+    asio::post(io, [owner = link, frame = std::move(frame)]() mutable {
+      owner->Send(std::move(frame));
+    });
+  }
+
+  SocketIoSettings settings;
+  Inbox inbox;
+  ssl::context tls{ssl::context::tls_client};
+  asio::io_context io{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  std::thread thread;
+  std::shared_ptr<Link> link;  // the main thread's handle; its insides are the network thread's
+  std::uint64_t generation = 0;
+  bool mustReportDown = false;
+  std::vector<Item> draining;
+};
+
+SocketIoClient::SocketIoClient(SocketIoSettings settings)
+    : impl(std::make_unique<Impl>(std::move(settings))) {}
+
+SocketIoClient::~SocketIoClient() {
+  impl->StopLink(false);
+  impl->work.reset();
+  // Connections still closing gracefully are cut: the sockets close with the io_context.
+  impl->io.stop();
+  if (impl->thread.joinable()) impl->thread.join();
+}
+
+void SocketIoClient::Connect(const std::string& url) {
+  auto address = WssAddress::Parse(url);
+  if (!address) throw std::invalid_argument("not a wss:// address: " + url);
+  impl->StopLink(true);
+  impl->StartThread();
+  ++impl->generation;
+  impl->link = std::make_shared<Link>(impl->io, impl->tls, std::move(*address), impl->settings,
+                                      impl->inbox, impl->generation);
+  asio::post(impl->io, [owner = impl->link] { owner->Start(); });
+}
+
+void SocketIoClient::Close() { impl->StopLink(true); }
+
+void SocketIoClient::Emit(const std::string& event) { impl->Send(EncodeEvent(event)); }
+
+void SocketIoClient::Emit(const std::string& event, const std::string& jsonObject) {
+  if (!IsValidJson(jsonObject)) {
+    throw std::invalid_argument("emit of \"" + event + "\" with a payload that is not JSON");
+  }
+  impl->Send(EncodeEvent(event, jsonObject));
+}
+
+void SocketIoClient::Pump() {
+  if (impl->mustReportDown) {
+    impl->mustReportDown = false;
+    ReportConnected(false);
+  }
+  impl->inbox.TakeAll(impl->draining);
+  for (auto& item : impl->draining) {
+    if (item.generation != impl->generation) continue;
+    if (item.isState) {
+      ReportConnected(item.connected);
+    } else {
+      Raise(item.event, item.argument);
+    }
+  }
+  impl->draining.clear();
+}
+
+}  // namespace kp

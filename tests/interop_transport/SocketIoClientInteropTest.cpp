@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interop_transport/NodePeer.h"
+#include "interop_transport/TestCertificates.h"
+#include "platform/socketio/SocketIoClient.h"
+
+namespace kp {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::NodePeer;
+using testing::NodeScript;
+using testing::TestCertificates;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kDeadline = 15s;
+
+struct ServerOptions {
+  int port = 0;
+  int pingInterval = 25000;
+  int pingTimeout = 20000;
+  int maxPayload = 1000000;
+  bool impostor = false;
+};
+
+class SocketIoInterop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { certificates = new TestCertificates(); }
+  static void TearDownTestSuite() { delete certificates; }
+
+  std::unique_ptr<NodePeer> StartServer(ServerOptions options) {
+    auto peer = std::make_unique<NodePeer>(
+        NodeScript("socketio-peer.js"),
+        std::vector<std::string>{
+            "--key", options.impostor ? certificates->ImpostorKey() : certificates->ServerKey(),
+            "--cert", options.impostor ? certificates->ImpostorCert() : certificates->ServerCert(),
+            "--port", std::to_string(options.port),
+            "--ping-interval", std::to_string(options.pingInterval),
+            "--ping-timeout", std::to_string(options.pingTimeout),
+            "--max-payload", std::to_string(options.maxPayload)});
+    port = peer->WaitListening();
+    return peer;
+  }
+
+  std::string Url() const {
+    return "wss://localhost:" + std::to_string(port) + "/socket.io/?EIO=4&transport=websocket";
+  }
+
+  SocketIoSettings Settings() const {
+    SocketIoSettings settings;
+    settings.caFile = certificates->CaFile();
+    settings.reconnectDelay = 50ms;
+    settings.reconnectDelayMax = 200ms;
+    return settings;
+  }
+
+  // Pumps the client until `done` holds; false when the deadline passed first.
+  template <typename Done>
+  bool PumpUntil(SocketIo& client, NodePeer& peer, Done done, std::chrono::milliseconds limit = kDeadline) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      client.Pump();
+      if (done()) return true;
+      peer.Poll(1ms);
+    }
+    return false;
+  }
+
+  // The "event" line of `name` the server reported, taken from its output.
+  std::optional<std::string> ServerEvent(NodePeer& peer, SocketIo& client, const std::string& name) {
+    return peer.Take(
+        "event", kDeadline,
+        [&](simdjson::dom::element line) { return std::string_view(line["name"]) == name; },
+        [&] { client.Pump(); });
+  }
+
+  static std::vector<std::string> ArgsOf(const std::string& line) {
+    simdjson::dom::parser parser;
+    std::vector<std::string> args;
+    for (auto arg : parser.parse(line)["args"].get_array()) args.emplace_back(std::string_view(arg));
+    return args;
+  }
+
+  static TestCertificates* certificates;
+  int port = 0;
+};
+
+TestCertificates* SocketIoInterop::certificates = nullptr;
+
+TEST_F(SocketIoInterop, ExchangesEventsWithTheReferenceServerExactlyAsFramed) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  int connects = 0;
+  std::vector<std::string> pushes;
+  client.On("connect", [&](const std::string& argument) {
+    ++connects;
+    EXPECT_EQ(argument, "");
+  });
+  client.On("tableResponse", [&](const std::string& argument) { pushes.push_back(argument); });
+
+  client.Connect(Url());
+  // Emitted before the connection is up: must go out once it is.
+  client.Emit("early", R"({"data":"queued"})");
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  EXPECT_EQ(connects, 1);
+
+  const std::string object = R"({"data":"Zm9v+/Y=","hi":"\u091c dIrk Hkk\"x\"","n":[1,2.5,null]})";
+  server->Send(R"({"cmd":"emit","name":"tableResponse","args":[)" + object + "]}");
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return !pushes.empty(); }));
+  // The reference server writes the object with JSON.stringify: what we hand on is that text.
+  EXPECT_EQ(pushes, std::vector<std::string>{
+                        R"({"data":"Zm9v+/Y=","hi":"ज dIrk Hkk\"x\"","n":[1,2.5,null]})"});
+
+  client.Emit("play", R"({"data":"cGxheQ=="})");
+  client.Emit("pack");
+  const auto early = ServerEvent(*server, client, "early");
+  const auto play = ServerEvent(*server, client, "play");
+  const auto pack = ServerEvent(*server, client, "pack");
+  ASSERT_TRUE(early && play && pack);
+  EXPECT_EQ(ArgsOf(*early), std::vector<std::string>{R"({"data":"queued"})"});
+  EXPECT_EQ(ArgsOf(*play), std::vector<std::string>{R"({"data":"cGxheQ=="})"});
+  EXPECT_TRUE(ArgsOf(*pack).empty()) << *pack;
+
+  const auto rawPack = server->Take("packet", 0ms, [](simdjson::dom::element line) {
+    return std::string_view(line["data"].get_string().value_unsafe()) == R"(2["pack"])";
+  });
+  EXPECT_TRUE(rawPack) << "an event without payload is framed as 42[\"pack\"]";
+  // The client only answers pings; one it sent would make the server drop it.
+  EXPECT_FALSE(server->Take("packet", 0ms, [](simdjson::dom::element line) {
+    return std::string_view(line["packetType"]) == "ping";
+  }));
+}
+
+TEST_F(SocketIoInterop, AnswersPingsAndStaysConnectedAcrossManyIntervals) {
+  auto server = StartServer({.pingInterval = 100, .pingTimeout = 150});
+  SocketIoClient client(Settings());
+  int disconnects = 0;
+  client.On("disconnect", [&](const std::string&) { ++disconnects; });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+
+  int pongs = 0;
+  ASSERT_TRUE(PumpUntil(client, *server, [&] {
+    while (server->Take("packet", 0ms, [](simdjson::dom::element line) {
+      return std::string_view(line["packetType"]) == "pong";
+    })) {
+      ++pongs;
+    }
+    return pongs >= 8;
+  }));
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_EQ(disconnects, 0);
+  EXPECT_FALSE(server->Take("disconnect", 0ms));
+}
+
+TEST_F(SocketIoInterop, ComesBackByItselfAfterTheServerRestarts) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  std::vector<std::string> changes;
+  client.On("connect", [&](const std::string&) { changes.push_back("connect"); });
+  client.On("disconnect", [&](const std::string&) { changes.push_back("disconnect"); });
+  std::vector<std::string> pushes;
+  client.On("tableResponse", [&](const std::string& argument) { pushes.push_back(argument); });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+
+  const int samePort = port;
+  server->Kill();
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return !client.IsConnected(); }));
+  server = StartServer({.port = samePort});
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  EXPECT_EQ(changes, (std::vector<std::string>{"connect", "disconnect", "connect"}));
+
+  ASSERT_TRUE(server->Take("connection", kDeadline, {}, [&] { client.Pump(); }));
+  server->Send(R"({"cmd":"emit","name":"tableResponse","args":[{"data":"after"}]})");
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return !pushes.empty(); }));
+  EXPECT_EQ(pushes.front(), R"({"data":"after"})");
+}
+
+TEST_F(SocketIoInterop, TakesAServerThatStopsAnsweringAsGone) {
+  auto server = StartServer({.pingInterval = 200, .pingTimeout = 200});
+  SocketIoClient client(Settings());
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+
+  server->Stop();  // the process freezes; its socket stays open and silent
+  const auto frozen = Clock::now();
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return !client.IsConnected(); }));
+  // Not before the server's own allowance of interval plus timeout has run out.
+  EXPECT_GE(Clock::now() - frozen, 250ms);
+  server->Resume();
+}
+
+TEST_F(SocketIoInterop, RefusesACertificateOfAnUntrustedAuthority) {
+  auto server = StartServer({.impostor = true});
+  SocketIoClient client(Settings());
+  int connects = 0;
+  client.On("connect", [&](const std::string&) { ++connects; });
+  client.Connect(Url());
+  // Several attempts (the backoff is short here) are refused; the server never sees a client.
+  EXPECT_FALSE(server->Take("connection", 1500ms, {}, [&] { client.Pump(); }));
+  EXPECT_EQ(connects, 0);
+  EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(SocketIoInterop, KeepsTheConnectionWhenAnEmitIsOverTheServersLimit) {
+  auto server = StartServer({.maxPayload = 1000});
+  SocketIoClient client(Settings());
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+
+  client.Emit("chat", R"({"data":")" + std::string(2000, 'x') + R"("})");
+  client.Emit("chat", R"({"data":"short"})");
+  const auto chat = ServerEvent(*server, client, "chat");
+  ASSERT_TRUE(chat);
+  EXPECT_EQ(ArgsOf(*chat), std::vector<std::string>{R"({"data":"short"})"});
+  EXPECT_FALSE(server->Take("disconnect", 0ms));
+  EXPECT_TRUE(client.IsConnected());
+}
+
+TEST_F(SocketIoInterop, CloseLeavesTheServerCleanlyAndStaysClosed) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  int disconnects = 0;
+  client.On("disconnect", [&](const std::string&) { ++disconnects; });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+
+  ASSERT_TRUE(server->Take("connection", kDeadline));
+  client.Close();
+  client.Pump();
+  EXPECT_FALSE(client.IsConnected());
+  EXPECT_EQ(disconnects, 1);
+  const auto left = server->Take("disconnect", kDeadline);
+  ASSERT_TRUE(left);
+  EXPECT_NE(left->find("client namespace disconnect"), std::string::npos) << *left;
+  // No reconnection follows a close.
+  EXPECT_FALSE(server->Take("connection", 500ms, {}, [&] { client.Pump(); }));
+  EXPECT_EQ(disconnects, 1);
+}
+
+TEST_F(SocketIoInterop, DestroyingAConnectedClientEndsItsThreadAndItsConnection) {
+  auto server = StartServer({});
+  {
+    SocketIoClient client(Settings());
+    client.Connect(Url());
+    ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  }
+  EXPECT_TRUE(server->Take("disconnect", kDeadline));
+}
+
+}  // namespace
+}  // namespace kp
