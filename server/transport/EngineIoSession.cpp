@@ -1,0 +1,242 @@
+#include "server/transport/EngineIoSession.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <spdlog/spdlog.h>
+
+#include "platform/crypto/EncDec.h"
+#include "platform/json/JsonValue.h"
+#include "platform/json/JsonWriter.h"
+#include "platform/socketio/SocketIoPacket.h"
+#include "server/bootstrap/DataFolder.h"
+#include "server/game/TableHub.h"
+
+namespace kp::server {
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+
+namespace {
+
+std::string PeerOf(EngineIoSession::TlsStream& stream) {
+  beast::error_code ec;
+  auto endpoint = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
+  return ec ? std::string("?") : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+void EngineIoSession::Start(TransportContext& context, TlsStream stream, Request upgrade) {
+  auto session = std::make_shared<EngineIoSession>(context, std::move(stream));
+  context.Register(session);
+  session->Accept(std::move(upgrade));
+}
+
+EngineIoSession::EngineIoSession(TransportContext& context, TlsStream stream)
+    : context_(context),
+      ws_(std::move(stream)),
+      pingTimer_(ws_.get_executor()),
+      connectTimer_(ws_.get_executor()),
+      sid_(DataFolder::RandomAscii(20)) {
+  peer_ = PeerOf(ws_.next_layer());
+}
+
+EngineIoSession::~EngineIoSession() = default;
+
+void EngineIoSession::Accept(Request upgrade) {
+  beast::get_lowest_layer(ws_).expires_never();
+  ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+  ws_.read_message_max(static_cast<std::size_t>(context_.engineIo.maxPayload));
+  ws_.async_accept(upgrade, beast::bind_front_handler(&EngineIoSession::OnAccept,
+                                                      shared_from_this()));
+}
+
+void EngineIoSession::OnAccept(beast::error_code ec) {
+  if (ec) return Finish("websocket handshake");
+  spdlog::info("table socket {} connected from {}", sid_, peer_);
+  ws_.text(true);
+  EngineIoHandshake handshake;
+  handshake.sid = sid_;
+  handshake.pingInterval = context_.engineIo.pingInterval;
+  handshake.pingTimeout = context_.engineIo.pingTimeout;
+  handshake.maxPayload = context_.engineIo.maxPayload;
+  Enqueue(SocketIoPacket::Open(handshake).Encode());
+  ArmConnectTimeout();
+  ArmPing(context_.engineIo.pingInterval);
+  DoRead();
+}
+
+void EngineIoSession::DoRead() {
+  ws_.async_read(buffer_, beast::bind_front_handler(&EngineIoSession::OnRead, shared_from_this()));
+}
+
+void EngineIoSession::OnRead(beast::error_code ec, std::size_t) {
+  if (ec == websocket::error::message_too_big) return Finish("frame over maxPayload");
+  if (ec) return Finish(ec == websocket::error::closed ? "closed by the client" : "read failed");
+  auto frame = beast::buffers_to_string(buffer_.data());
+  buffer_.consume(buffer_.size());
+  OnFrame(frame);
+  if (!finished_) DoRead();
+}
+
+void EngineIoSession::OnFrame(std::string_view frame) {
+  auto packet = SocketIoPacket::Decode(frame);
+  if (!packet) return;  // unreadable frames are dropped; the connection stays
+  using Kind = SocketIoPacket::Kind;
+  switch (packet->kind) {
+    case Kind::Pong:
+      awaitingPong_ = false;
+      ArmPing(context_.engineIo.pingInterval);
+      break;
+    case Kind::Ping:
+      Enqueue(SocketIoPacket::Pong(packet->data).Encode());
+      break;
+    case Kind::Close:
+      return Finish("closed by the client");
+    case Kind::Connect:
+      if (packet->nsp != "/") {
+        auto refusal = SocketIoPacket::ConnectError("Invalid namespace");
+        refusal.nsp = packet->nsp;
+        Enqueue(refusal.Encode());
+        break;
+      }
+      connected_ = true;
+      connectTimer_.cancel();
+      Enqueue(SocketIoPacket::Connect("{\"sid\":" + JsonQuote(sid_) + "}").Encode());
+      break;
+    case Kind::Disconnect:
+      return Finish("disconnected by the client");
+    case Kind::Event:
+      if (connected_ && packet->nsp == "/") OnEvent(packet->name, packet->FirstArgument());
+      break;
+    default:
+      break;
+  }
+}
+
+// The event's single argument is {"data": "<Base64 cipher text>"}; no argument is a bare event.
+void EngineIoSession::OnEvent(const std::string& name, const std::string& argument) {
+  std::string plain;
+  if (!argument.empty()) {
+    try {
+      auto doc = JsonDocument::Parse(argument);
+      auto data = doc.Root()["data"].GetString();
+      if (!data) return SendRefusal(name, "missing data");
+      plain = context_.cipher.Decrypt(*data);
+      JsonDocument::Parse(plain);  // the hub is handed only JSON text
+    } catch (const std::exception&) {
+      return SendRefusal(name, "unreadable payload");
+    }
+  }
+  context_.hub.OnEvent(shared_from_this(), name, plain);
+}
+
+void EngineIoSession::SendRefusal(const std::string& event, const char* why) {
+  spdlog::info("table socket {}: {} refused: {}", sid_, event, why);
+  std::string json;
+  JsonWriter w(json);
+  w.BeginObject();
+  w.Key("status");
+  w.String("error");
+  w.Key("responseMessage");
+  w.String(event);
+  w.Key("popupMessageTitle");
+  w.String("");
+  w.Key("popupMessageBody");
+  w.String("Invalid request");
+  w.Key("response");
+  w.BeginArray();
+  w.EndArray();
+  w.EndObject();
+  Send("tableResponse", json);
+}
+
+void EngineIoSession::Send(std::string_view event, std::string_view plainJson) {
+  if (finished_) return;
+  std::string frame;
+  if (plainJson.empty()) {
+    frame = EncodeEvent(event);
+  } else {
+    auto cipher = context_.cipher.Encrypt(plainJson);
+    frame = EncodeEvent(event, "{\"data\":" + JsonQuote(cipher) + "}");
+  }
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+    self->Enqueue(std::move(frame));
+  });
+}
+
+void EngineIoSession::Close() {
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->CloseWhenWritten(); });
+}
+
+void EngineIoSession::Enqueue(std::string frame) {
+  if (finished_ || closing_) return;
+  queue_.push_back(std::move(frame));
+  if (!writing_) DoWrite();
+}
+
+void EngineIoSession::DoWrite() {
+  writing_ = true;
+  ws_.async_write(asio::buffer(queue_.front()),
+                  beast::bind_front_handler(&EngineIoSession::OnWrite, shared_from_this()));
+}
+
+void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
+  writing_ = false;
+  if (ec) return Finish("write failed");
+  queue_.pop_front();
+  if (!queue_.empty()) return DoWrite();
+  if (closing_) DoClose();
+}
+
+void EngineIoSession::CloseWhenWritten() {
+  if (finished_ || closing_) return;
+  closing_ = true;
+  if (!writing_) DoClose();
+}
+
+void EngineIoSession::DoClose() {
+  ws_.async_close(websocket::close_code::normal,
+                  [self = shared_from_this()](beast::error_code) { self->Finish("closed by the server"); });
+}
+
+void EngineIoSession::ArmPing(std::int64_t ms) {
+  auto generation = ++pingGeneration_;
+  pingTimer_.expires_after(std::chrono::milliseconds(ms));
+  pingTimer_.async_wait([self = shared_from_this(), generation](beast::error_code ec) {
+    self->OnPingTimer(ec, generation);
+  });
+}
+
+void EngineIoSession::OnPingTimer(beast::error_code ec, unsigned generation) {
+  if (ec || generation != pingGeneration_ || finished_) return;
+  if (awaitingPong_) return Finish("no pong within pingTimeout");
+  awaitingPong_ = true;
+  Enqueue(SocketIoPacket::Ping().Encode());
+  ArmPing(context_.engineIo.pingTimeout);
+}
+
+void EngineIoSession::ArmConnectTimeout() {
+  connectTimer_.expires_after(std::chrono::milliseconds(context_.engineIo.connectTimeout));
+  connectTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+    if (!ec && !self->connected_) self->Finish("no connect within the connect timeout");
+  });
+}
+
+// Runs once per socket, on its strand: the hub lets go of the link and the socket is shut.
+void EngineIoSession::Finish(const char* why) {
+  if (finished_.exchange(true)) return;
+  spdlog::info("table socket {} ({}) ended: {}", sid_, peer_, why);
+  pingTimer_.cancel();
+  connectTimer_.cancel();
+  queue_.clear();
+  context_.hub.OnDisconnect(*this);
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  beast::get_lowest_layer(ws_).close();
+}
+
+}  // namespace kp::server

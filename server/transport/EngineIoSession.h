@@ -1,0 +1,81 @@
+#pragma once
+// One table socket: Engine.IO v4 over a secure WebSocket, carrying Socket.IO packets of the
+// default namespace. It is the transport's side of a PlayerLink: client events are decrypted
+// and handed to the TableHub, pushes are encrypted and framed here. It keeps itself alive with
+// shared_from_this while any handler is pending and dies when the socket is closed and the hub
+// has let go. All work runs on the socket's strand; Send and Close may be called from anywhere.
+//
+// Lifetime rules enforced here: the server pings every pingInterval and closes the socket when
+// no pong arrives within pingTimeout, when no Socket.IO connect ("40") comes within
+// connectTimeout, and when a frame is larger than maxPayload.
+
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "server/game/PlayerLink.h"
+#include "server/transport/TransportContext.h"
+
+namespace kp::server {
+
+class EngineIoSession final : public PlayerLink,
+                              public std::enable_shared_from_this<EngineIoSession> {
+ public:
+  using TlsStream = boost::asio::ssl::stream<boost::beast::tcp_stream>;
+  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+  // Takes over a TLS stream whose upgrade request has been read.
+  static void Start(TransportContext& context, TlsStream stream, Request upgrade);
+
+  EngineIoSession(TransportContext& context, TlsStream stream);
+  ~EngineIoSession() override;
+
+  void Send(std::string_view event, std::string_view plainJson) override;
+  void Close() override;
+
+ private:
+  void Accept(Request upgrade);
+  void OnAccept(boost::beast::error_code ec);
+  void DoRead();
+  void OnRead(boost::beast::error_code ec, std::size_t bytes);
+  void OnFrame(std::string_view frame);
+  void OnEvent(const std::string& name, const std::string& argument);
+  void SendRefusal(const std::string& event, const char* why);
+
+  void Enqueue(std::string frame);
+  void DoWrite();
+  void OnWrite(boost::beast::error_code ec, std::size_t bytes);
+  void CloseWhenWritten();
+  void DoClose();
+
+  void ArmPing(std::int64_t ms);
+  void OnPingTimer(boost::beast::error_code ec, unsigned generation);
+  void ArmConnectTimeout();
+  void Finish(const char* why);
+
+  TransportContext& context_;
+  boost::beast::websocket::stream<TlsStream> ws_;
+  boost::beast::flat_buffer buffer_;
+  boost::asio::steady_timer pingTimer_;
+  boost::asio::steady_timer connectTimer_;
+  std::string sid_;
+  std::string peer_;
+  std::deque<std::string> queue_;
+  unsigned pingGeneration_ = 0;
+  bool awaitingPong_ = false;
+  bool writing_ = false;
+  bool closing_ = false;
+  bool connected_ = false;  // the client's "40" arrived
+  std::atomic<bool> finished_{false};
+};
+
+}  // namespace kp::server

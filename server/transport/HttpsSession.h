@@ -1,0 +1,47 @@
+#pragma once
+// One HTTPS connection: TLS handshake, then requests one after another until the client closes
+// or a request asks to become a table socket. Keeps itself alive with shared_from_this while a
+// handler is pending; every step has a deadline, so a silent client cannot hold it open.
+
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <memory>
+#include <optional>
+
+#include "server/transport/TransportContext.h"
+
+namespace kp::server {
+
+class HttpsSession : public std::enable_shared_from_this<HttpsSession> {
+ public:
+  static constexpr std::size_t kBodyLimit = 64 * 1024;
+
+  HttpsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls,
+               TransportContext& context);
+  void Run();
+
+ private:
+  using Request = boost::beast::http::request<boost::beast::http::string_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+  void OnHandshake(boost::beast::error_code ec);
+  void DoRead();
+  void OnRead(boost::beast::error_code ec, std::size_t bytes);
+  bool IsTableSocket(const Request& request) const;
+  Response Answer(const Request& request);
+  void OnWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
+  void DoClose();
+
+  boost::asio::ssl::stream<boost::beast::tcp_stream> stream_;
+  TransportContext& context_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::shared_ptr<Response> response_;
+};
+
+}  // namespace kp::server

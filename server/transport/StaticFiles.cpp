@@ -1,0 +1,47 @@
+#include "server/transport/StaticFiles.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace kp::server {
+
+namespace fs = std::filesystem;
+
+StaticFiles::StaticFiles(fs::path folder) : folder_(fs::weakly_canonical(folder)) {}
+
+bool StaticFiles::Handles(const HttpRequest& request) const {
+  return request.Path().starts_with(kPrefix);
+}
+
+std::optional<fs::path> StaticFiles::Resolve(std::string_view path) const {
+  auto relative = PercentDecode(path.substr(kPrefix.size()), false);
+  if (relative.empty() || relative.find('\0') != std::string::npos) return std::nullopt;
+  fs::path rel(relative);
+  if (rel.is_absolute()) return std::nullopt;
+  for (auto& part : rel)
+    if (part == "..") return std::nullopt;
+  std::error_code ec;
+  auto full = fs::canonical(folder_ / rel, ec);  // follows links: a link out is refused below
+  if (ec || !fs::is_regular_file(full, ec)) return std::nullopt;
+  auto [end, _] = std::mismatch(folder_.begin(), folder_.end(), full.begin(), full.end());
+  if (end != folder_.end()) return std::nullopt;
+  return full;
+}
+
+HttpReply StaticFiles::Answer(const HttpRequest& request) const {
+  if (request.method != "GET" && request.method != "HEAD") return {405, "text/plain", "method"};
+  auto file = Resolve(request.Path());
+  if (!file) return {404, "text/plain", "not found"};
+  std::ifstream in(*file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return {404, "text/plain", "not found"};
+  auto ext = file->extension();
+  std::string type = ext == ".png" ? "image/png"
+                     : ext == ".jpg" || ext == ".jpeg" ? "image/jpeg"
+                                                       : "application/octet-stream";
+  return {200, type, request.method == "HEAD" ? std::string() : bytes.str()};
+}
+
+}  // namespace kp::server

@@ -1,0 +1,55 @@
+#pragma once
+// What every connection of the listener needs, owned by the GameServer and outliving every
+// connection's handlers (the server stops its threads before it lets any of this go). It also
+// keeps a weak list of the live table sockets so that a stop can close them all.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/transport/HttpExchange.h"
+
+namespace kp {
+class EncDec;
+}
+
+namespace kp::server {
+
+class TableHub;
+class PlayerLink;
+class StaticFiles;
+
+struct EngineIoOptions {
+  std::int64_t pingInterval = 25000;    // ms
+  std::int64_t pingTimeout = 20000;     // ms
+  std::int64_t connectTimeout = 45000;  // ms
+  std::int64_t maxPayload = 1000000;    // bytes
+};
+
+struct TransportContext {
+  const EncDec& cipher;
+  TableHub& hub;
+  const StaticFiles& pictures;
+  std::function<HttpReply(const HttpRequest&)> rest;
+  EngineIoOptions engineIo;
+
+  void Register(std::weak_ptr<PlayerLink> link) {
+    std::lock_guard lock(mutex);
+    std::erase_if(links, [](auto& l) { return l.expired(); });
+    links.push_back(std::move(link));
+  }
+  std::vector<std::shared_ptr<PlayerLink>> LiveLinks() {
+    std::lock_guard lock(mutex);
+    std::vector<std::shared_ptr<PlayerLink>> live;
+    for (auto& l : links)
+      if (auto p = l.lock()) live.push_back(std::move(p));
+    return live;
+  }
+
+  std::mutex mutex;
+  std::vector<std::weak_ptr<PlayerLink>> links;
+};
+
+}  // namespace kp::server
