@@ -25,7 +25,8 @@ class DownloadCache {
 
   // Answers from the cache when `version` is kept (through http.Deliver, so inside the next
   // http.Pump() like a download); else downloads through `http`, stores a successful answer and then answers. `done` gets the
-  // bytes in `body`. The returned id cancels through http.Cancel.
+  // bytes in `body`; a download that cannot be stored is a failure. The returned id cancels
+  // through http.Cancel. The cache must outlive the fetches it started.
   HttpRequestId Fetch(Http& http, const std::string& url, std::uint32_t version,
                       HttpProgress progress, HttpCallback done);
 

@@ -1,0 +1,296 @@
+#include "platform/http/HttpClient.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <spdlog/spdlog.h>
+
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace kp {
+namespace {
+
+struct CertificateList {
+  std::vector<X509*> certificates;
+  ~CertificateList() {
+    for (auto* certificate : certificates) X509_free(certificate);
+  }
+};
+
+// The configured CA file, read once: a file that cannot be used is a configuration error when the
+// client is made, not a failure of some later request.
+std::shared_ptr<CertificateList> ReadCaFile(const std::string& path) {
+  auto list = std::make_shared<CertificateList>();
+  if (path.empty()) return list;
+  BIO* file = BIO_new_file(path.c_str(), "r");
+  if (!file) throw std::runtime_error("the CA file " + path + " cannot be read");
+  while (X509* certificate = PEM_read_bio_X509(file, nullptr, nullptr, nullptr)) {
+    list->certificates.push_back(certificate);
+  }
+  BIO_free(file);
+  if (list->certificates.empty()) {
+    throw std::runtime_error("the CA file " + path + " holds no PEM certificate");
+  }
+  return list;
+}
+
+// Adds the configured CAs to the system's store that curl has loaded into the TLS context.
+CURLcode TrustExtraAuthorities(CURL*, void* sslContext, void* user) {
+  auto* list = static_cast<CertificateList*>(user);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  for (auto* certificate : list->certificates) X509_STORE_add_cert(store, certificate);
+  return CURLE_OK;
+}
+
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw std::runtime_error("libcurl cannot start");
+    }
+  });
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+  struct Transfer {
+    HttpRequestId id = 0;
+    CURL* easy = nullptr;
+    std::string body;
+    std::string postData;
+    HttpCallback done;
+    HttpProgress progress;
+    double reported = -1;
+    char error[CURL_ERROR_SIZE] = {};
+  };
+
+  struct Finished {
+    HttpRequestId id;
+    HttpResult result;
+    HttpCallback done;
+  };
+
+  explicit Impl(HttpSettings settings)
+      : settings(std::move(settings)), authorities(ReadCaFile(this->settings.caFile)) {
+    InitCurlOnce();
+    multi = curl_multi_init();
+    if (!multi) throw std::runtime_error("libcurl cannot make a multi handle");
+  }
+
+  ~Impl() {
+    for (auto& [id, transfer] : running) {
+      curl_multi_remove_handle(multi, transfer->easy);
+      curl_easy_cleanup(transfer->easy);
+    }
+    curl_multi_cleanup(multi);
+  }
+
+  HttpRequestId Start(const std::string& url, HttpCallback done, HttpProgress progress,
+                      std::string* postData);
+  void Configure(Transfer& transfer, const std::string& url);
+  struct Step {
+    HttpRequestId id;
+    double fraction;
+    HttpProgress progress;
+  };
+  std::vector<Step> ProgressSteps();
+  std::vector<Finished> CollectFinished();
+  static HttpResult ResultOf(Transfer& transfer, CURLcode code);
+  void Cancel(HttpRequestId id);
+
+  HttpSettings settings;
+  std::shared_ptr<CertificateList> authorities;
+  CURLM* multi = nullptr;
+  HttpRequestId nextId = 1;
+  std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> running;
+  std::vector<Finished> delivered;
+  std::unordered_set<HttpRequestId> cancelled;  // during this Pump, callbacks not yet run
+};
+
+void HttpClient::Impl::Configure(Transfer& transfer, const std::string& url) {
+  CURL* easy = transfer.easy;
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer.body);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // Addresses come from server text too (pictures): nothing but the web, and no step down to
+  // plain http on a redirect.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!authorities->certificates.empty()) {
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, TrustExtraAuthorities);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, authorities.get());
+  }
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeout.count()));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+}
+
+HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
+                                      HttpProgress progress, std::string* postData) {
+  auto transfer = std::make_unique<Transfer>();
+  transfer->id = nextId++;
+  transfer->done = std::move(done);
+  transfer->progress = std::move(progress);
+  transfer->easy = curl_easy_init();
+  if (!transfer->easy) throw std::runtime_error("libcurl cannot make a request");
+  Configure(*transfer, url);
+  if (postData) {
+    transfer->postData = std::move(*postData);
+    curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE,
+                     static_cast<long>(transfer->postData.size()));
+    curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
+  }
+  if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+    curl_easy_cleanup(transfer->easy);
+    throw std::runtime_error("libcurl cannot start a request");
+  }
+  const auto id = transfer->id;
+  running.emplace(id, std::move(transfer));
+  return id;
+}
+
+HttpResult HttpClient::Impl::ResultOf(Transfer& transfer, CURLcode code) {
+  HttpResult result;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &result.status);
+  result.body = std::move(transfer.body);
+  if (code != CURLE_OK) {
+    result.reason = curl_easy_strerror(code);
+    if (transfer.error[0]) result.reason += std::string(": ") + transfer.error;
+    result.status = 0;
+  } else if (result.status < 200 || result.status > 299) {
+    result.reason = "HTTP status " + std::to_string(result.status);
+  } else {
+    result.ok = true;
+  }
+  return result;
+}
+
+std::vector<HttpClient::Impl::Step> HttpClient::Impl::ProgressSteps() {
+  std::vector<Step> steps;
+  for (auto& [id, transfer] : running) {
+    if (!transfer->progress) continue;
+    curl_off_t received = 0, total = -1;
+    curl_easy_getinfo(transfer->easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+    const double fraction =
+        total > 0 ? std::min(1.0, static_cast<double>(received) / static_cast<double>(total)) : 0;
+    if (fraction != transfer->reported) {
+      transfer->reported = fraction;
+      steps.push_back({id, fraction, transfer->progress});
+    }
+  }
+  return steps;
+}
+
+std::vector<HttpClient::Impl::Finished> HttpClient::Impl::CollectFinished() {
+  std::vector<Finished> finished = std::move(delivered);
+  delivered.clear();
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    Transfer* transfer = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+    const CURLcode code = message->data.result;
+    finished.push_back({transfer->id, ResultOf(*transfer, code), std::move(transfer->done)});
+    curl_multi_remove_handle(multi, transfer->easy);
+    curl_easy_cleanup(transfer->easy);
+    running.erase(transfer->id);
+  }
+  return finished;
+}
+
+void HttpClient::Impl::Cancel(HttpRequestId id) {
+  cancelled.insert(id);
+  std::erase_if(delivered, [id](const Finished& item) { return item.id == id; });
+  const auto found = running.find(id);
+  if (found == running.end()) return;
+  curl_multi_remove_handle(multi, found->second->easy);
+  curl_easy_cleanup(found->second->easy);
+  running.erase(found);
+}
+
+HttpClient::HttpClient(HttpSettings settings) : impl(std::make_unique<Impl>(std::move(settings))) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpRequestId HttpClient::Get(const std::string& url, HttpCallback done) {
+  return impl->Start(url, std::move(done), {}, nullptr);
+}
+
+HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fields,
+                                   HttpCallback done) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    char* escapedName = curl_easy_escape(nullptr, name.data(), static_cast<int>(name.size()));
+    char* escapedValue = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+    if (!body.empty()) body += '&';
+    body += escapedName;
+    body += '=';
+    body += escapedValue;
+    curl_free(escapedName);
+    curl_free(escapedValue);
+  }
+  return impl->Start(url, std::move(done), {}, &body);
+}
+
+HttpRequestId HttpClient::GetBytes(const std::string& url, HttpProgress progress,
+                                   HttpCallback done) {
+  return impl->Start(url, std::move(done), std::move(progress), nullptr);
+}
+
+HttpRequestId HttpClient::Deliver(HttpResult result, HttpCallback done) {
+  const auto id = impl->nextId++;
+  impl->delivered.push_back({id, std::move(result), std::move(done)});
+  return id;
+}
+
+void HttpClient::Cancel(HttpRequestId id) { impl->Cancel(id); }
+
+std::size_t HttpClient::Running() const { return impl->running.size(); }
+
+void HttpClient::Pump() {
+  impl->cancelled.clear();
+  int stillRunning = 0;
+  curl_multi_perform(impl->multi, &stillRunning);
+  // Taken before the finished transfers go, so a download reports its last step before its end.
+  auto steps = impl->ProgressSteps();
+  auto finished = impl->CollectFinished();
+  // Callbacks run after curl is done with its handles: they may start and cancel requests.
+  const auto guarded = [](const char* what, auto&& call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      spdlog::error("http {} callback failed: {}", what, e.what());
+    }
+  };
+  for (auto& step : steps) {
+    if (impl->cancelled.count(step.id)) continue;
+    guarded("progress", [&] { step.progress(step.fraction); });
+  }
+  for (auto& item : finished) {
+    if (impl->cancelled.count(item.id) || !item.done) continue;
+    guarded("answer", [&] { item.done(item.result); });
+  }
+}
+
+}  // namespace kp
