@@ -21,7 +21,7 @@ struct GameSettings {
   ms sideShowTime{10000};         // time to answer a side show; no answer declines
   ms variationTime{10000};        // time to choose the variation; no choice picks one
   ms startDelay{4000};            // from two seated players to "start_game"
-  ms pauseBetweenGames{7000};     // from "game_finished" to the next "start_game"
+  ms pauseBetweenGames{2000};     // after the clients have shown "game_finished"
   ms disconnectGrace{30000};      // a disconnected player keeps the seat this long
   ms reservationTime{30000};      // a seat handed out by FindTable waits this long for "play"
   ms botJoinDelay{3000};          // a lone human is joined by bots after this
@@ -33,13 +33,14 @@ struct GameSettings {
   std::int64_t forceDeduct = 2;       // force side shows spent per force side show
   std::int64_t chaalLimitFactor = 128;  // limit tables: highest chaal = boot × factor
   std::int64_t potLimitFactor = 1024;   // limit tables: pot limit = boot × factor
-  std::int64_t potLimitFactorNoLimit = 8192;  // no-limit tables still end, at a larger pot
+  std::size_t maxMessageLength = 200;   // longer chat lines are refused
 
   // Bots: in-process players whose ledger accounts exist already (the server creates them).
   std::vector<std::string> botIds;
   int botsPerTable = 3;         // at most this many bots at one table
   std::int64_t botMinChips = 0;  // a bot below boot × 20 is topped up to this (0: boot × 200)
   bool botChat = true;
+  bool botsAtPrivateTables = false;  // private tables are for invited players
 
   std::vector<TableKind> kinds = DefaultKinds();
 
@@ -59,7 +60,7 @@ struct GameSettings {
     s.sideShowTime = ms{1500};
     s.variationTime = ms{1500};
     s.startDelay = ms{300};
-    s.pauseBetweenGames = ms{500};
+    s.pauseBetweenGames = ms{200};
     s.disconnectGrace = ms{3000};
     s.botJoinDelay = ms{200};
     s.botThinkMin = ms{50};

@@ -1,0 +1,160 @@
+// The pushes of a Table: which fields each entry carries, and who may see which cards.
+#include <cstdio>
+
+#include "server/game/Table.h"
+
+namespace kp::server {
+
+namespace {
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", seconds);
+  return text;
+}
+
+std::string Seconds(std::chrono::milliseconds duration) {
+  return Seconds(std::chrono::duration<double>(duration).count());
+}
+
+const char* Flag(bool value) { return value ? "true" : "false"; }
+const char* Mark(bool value) { return value ? "1" : "0"; }
+
+}  // namespace
+
+Table::Entry Table::SeatEntry(const SeatedPlayer& player) const {
+  const bool turnRuns = phase_ == Phase::Turn || phase_ == Phase::SideShow;
+  Entry e;
+  e.playerId = player.Id();
+  e.chips = std::to_string(player.account.chips);
+  e.sittingTable = "true";
+  e.isActive = Flag(player.inGame);
+  e.position = std::to_string(player.seat);
+  e.turn = Mark(turnRuns && turn_ == player.seat);
+  e.dealer = Mark(player.dealt && dealer_ == player.seat);
+  e.isBlind = Flag(player.dealt && !player.seen);
+  e.amount = std::to_string(StakeFor(player));
+  e.maxTimer = Seconds(settings_.turnTime);
+  e.blind = std::to_string(player.blindBets);
+  e.forcesideshow = std::to_string(player.account.forceSideShows);
+  e.variation = Mark(phase_ == Phase::ChoosingVariation && chooser_ == player.seat);
+  e.facebook = player.account.facebook;
+  e.name = player.account.name;
+  e.tempname = player.account.tempname;
+  e.preAmount = std::to_string(player.lastBet);
+  e.force = Mark(player.forced);
+  e.maxBlind = std::to_string(limits_.maxBlind);
+  e.profile = player.account.profile;
+  e.forceDeduct = std::to_string(settings_.forceDeduct);
+  return e;
+}
+
+Table::Entry Table::WithCards(Entry entry, const SeatedPlayer& player) const {
+  const Variation variation = variation_.value_or(Variation::Classic);
+  const auto jokers = Jokers(player.cards, variation);
+  entry.cards.clear();
+  for (std::size_t k = 0; k < player.cards.size(); ++k) {
+    CardsArray card;
+    card.rank = std::string(RankWord(player.cards[k].rank));
+    card.type = std::string(SuitWord(player.cards[k].suit));
+    if (jokers[k]) card.var = "1";
+    entry.cards.push_back(std::move(card));
+  }
+  return entry;
+}
+
+Table::Entry Table::ShortEntry(const SeatedPlayer& player) const {
+  Entry e;
+  e.playerId = player.Id();
+  e.position = std::to_string(player.seat);
+  return e;
+}
+
+Table::Entry Table::TableInfoEntry() const {
+  Entry e;
+  e.type = config_.type;
+  e.bootedAmountChips = std::to_string(config_.boot);
+  if (limits_.chaalLimit > 0) e.chaalAmountLimit = std::to_string(limits_.chaalLimit);
+  if (limits_.potLimit > 0) e.tableAmountLimit = std::to_string(limits_.potLimit);
+  e.private_table_code = config_.privateCode;
+  e.totalAmount = std::to_string(pot_);
+  if (variation_) e.var_type = std::string(VariationName(*variation_));
+  return e;
+}
+
+// The whole table as the viewer may see it: his own cards once he has looked, nobody else's.
+std::vector<Table::Entry> Table::AllSeatEntries(const SeatedPlayer& viewer, bool forJoin) const {
+  std::vector<Entry> entries;
+  for (const auto& seat : seats_) {
+    if (!seat) continue;
+    Entry e = SeatEntry(*seat);
+    if (seat->seat == viewer.seat && seat->inGame && seat->seen) e = WithCards(std::move(e), *seat);
+    if (forJoin) {
+      const bool turn = e.turn == "1";
+      e.timer = Seconds(turn && phase_ == Phase::Turn ? Elapsed(turnStarted_) : 0.0);
+      const bool asker = phase_ == Phase::SideShow && seat->seat == sideShowAsker_;
+      const bool asked = phase_ == Phase::SideShow && seat->seat == sideShowAsked_;
+      e.sideShow = asker ? "1" : (asked ? "2" : "0");
+      e.sstimer = Seconds(asker || asked ? Elapsed(sideShowStarted_) : 0.0);
+      e.ssmaxTimer = Seconds(settings_.sideShowTime);
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+std::vector<Table::Entry> Table::ActiveEntries() const {
+  std::vector<Entry> entries;
+  for (const auto& seat : seats_) {
+    if (!seat || !seat->inGame) continue;
+    Entry e = ShortEntry(*seat);
+    e.isBlind = Flag(!seat->seen);
+    e.isActive = "true";
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+void Table::Push(std::string_view message, const EntriesFor& entries,
+                 std::string_view popupTitle, std::string_view popupBody) {
+  for (const auto& seat : seats_) {
+    if (seat && seat->link) PushTo(*seat, message, entries(*seat), popupTitle, popupBody);
+  }
+  Pace(message);
+}
+
+void Table::PushSame(std::string_view message, std::vector<Entry> entries) {
+  TableResponseData data;
+  data.status = "success";
+  data.responseMessage = std::string(message);
+  data.response = std::move(entries);
+  const std::string json = WriteRecord(data);
+  for (const auto& seat : seats_) {
+    if (seat && seat->link) seat->link->Send("tableResponse", json);
+  }
+  Pace(message);
+}
+
+void Table::PushTo(const SeatedPlayer& viewer, std::string_view message,
+                   std::vector<Entry> entries, std::string_view popupTitle,
+                   std::string_view popupBody) {
+  if (!viewer.link) return;
+  TableResponseData data;
+  data.status = "success";
+  data.responseMessage = std::string(message);
+  data.popupMessageTitle = std::string(popupTitle);
+  data.popupMessageBody = std::string(popupBody);
+  data.response = std::move(entries);
+  viewer.link->Send("tableResponse", WriteRecord(data));
+}
+
+void Table::Refuse(const SeatedPlayer& viewer, std::string_view event, std::string_view reason) {
+  if (!viewer.link) return;
+  TableResponseData data;
+  data.status = "error";
+  data.responseMessage = std::string(event);
+  data.popupMessageBody = std::string(reason);
+  viewer.link->Send("tableResponse", WriteRecord(data));
+}
+
+}  // namespace kp::server

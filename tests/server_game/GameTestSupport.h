@@ -1,0 +1,186 @@
+#pragma once
+// What the game tests share: a ledger in memory that can prove chips are conserved, a link that
+// records every push, and a table owner that only takes notes.
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/records/TableResponseData.h"
+#include "server/game/PlayerLink.h"
+#include "server/game/TableOwner.h"
+#include "server/ledger/Ledger.h"
+
+namespace kp::server::test {
+
+class MemoryLedger : public Ledger {
+ public:
+  void Add(std::string id, std::int64_t chips, std::int64_t forceSideShows = 0) {
+    std::lock_guard lock(mutex_);
+    Account account;
+    account.playerId = id;
+    account.name = "Player " + id;
+    account.chips = chips;
+    account.forceSideShows = forceSideShows;
+    if (auto old = accounts_.find(id); old != accounts_.end()) opening_ -= old->second.chips;
+    accounts_[id] = account;
+    opening_ += chips;
+  }
+
+  std::optional<Account> Find(std::string_view id) override {
+    std::lock_guard lock(mutex_);
+    auto it = accounts_.find(std::string(id));
+    if (it == accounts_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::int64_t Debit(std::string_view id, std::int64_t amount, std::string_view reason) override {
+    std::lock_guard lock(mutex_);
+    Account& account = Get(id);
+    if (amount < 0 || account.chips < amount) throw InsufficientChips("short");
+    account.chips -= amount;
+    moves_.push_back({std::string(id), -amount, std::string(reason)});
+    return account.chips;
+  }
+
+  std::int64_t Credit(std::string_view id, std::int64_t amount, std::string_view reason) override {
+    std::lock_guard lock(mutex_);
+    Account& account = Get(id);
+    account.chips += amount;
+    if (reason == "bot_topup") opening_ += amount;
+    moves_.push_back({std::string(id), amount, std::string(reason)});
+    return account.chips;
+  }
+
+  std::int64_t DebitForceSideShows(std::string_view id, std::int64_t count) override {
+    std::lock_guard lock(mutex_);
+    Account& account = Get(id);
+    if (account.forceSideShows < count) throw InsufficientChips("short");
+    return account.forceSideShows -= count;
+  }
+
+  std::int64_t CreditForceSideShows(std::string_view id, std::int64_t count) override {
+    std::lock_guard lock(mutex_);
+    return Get(id).forceSideShows += count;
+  }
+
+  std::int64_t Chips(const std::string& id) { return Find(id)->chips; }
+  std::int64_t ForceSideShows(const std::string& id) { return Find(id)->forceSideShows; }
+
+  // Every chip there is in the accounts; plus the pots it must equal what was brought in.
+  std::int64_t Total() {
+    std::lock_guard lock(mutex_);
+    std::int64_t total = 0;
+    for (auto& [id, account] : accounts_) total += account.chips;
+    return total;
+  }
+  std::int64_t BroughtIn() {
+    std::lock_guard lock(mutex_);
+    return opening_;
+  }
+
+  struct Move {
+    std::string id;
+    std::int64_t amount;
+    std::string reason;
+  };
+  std::vector<Move> Moves() {
+    std::lock_guard lock(mutex_);
+    return moves_;
+  }
+
+ private:
+  Account& Get(std::string_view id) {
+    auto it = accounts_.find(std::string(id));
+    if (it == accounts_.end()) throw UnknownPlayer("unknown");
+    return it->second;
+  }
+
+  std::mutex mutex_;
+  std::map<std::string, Account> accounts_;
+  std::int64_t opening_ = 0;
+  std::vector<Move> moves_;
+};
+
+class RecordingLink : public PlayerLink {
+ public:
+  struct Push {
+    std::string event;
+    std::string json;
+    TableResponseData data;
+  };
+
+  void Send(std::string_view event, std::string_view plainJson) override {
+    std::lock_guard lock(mutex_);
+    Push push{std::string(event), std::string(plainJson), {}};
+    push.data = ReadRecord<TableResponseData>(push.json);
+    pushes_.push_back(std::move(push));
+  }
+  void Close() override { closed = true; }
+
+  std::vector<Push> All() {
+    std::lock_guard lock(mutex_);
+    return pushes_;
+  }
+  std::vector<TableResponseData> Named(std::string_view message) {
+    std::vector<TableResponseData> found;
+    for (auto& push : All()) {
+      if (push.data.responseMessage == message) found.push_back(push.data);
+    }
+    return found;
+  }
+  std::optional<TableResponseData> Last(std::string_view message) {
+    auto found = Named(message);
+    if (found.empty()) return std::nullopt;
+    return found.back();
+  }
+  std::optional<TableResponseData> LastPush() {
+    std::lock_guard lock(mutex_);
+    if (pushes_.empty()) return std::nullopt;
+    return pushes_.back().data;
+  }
+  std::size_t Count() {
+    std::lock_guard lock(mutex_);
+    return pushes_.size();
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    pushes_.clear();
+  }
+
+  bool closed = false;
+
+ private:
+  std::mutex mutex_;
+  std::vector<Push> pushes_;
+};
+
+class NotingOwner : public TableOwner {
+ public:
+  std::optional<std::string> TakeBot() override {
+    if (bots.empty()) return std::nullopt;
+    std::string id = *bots.begin();
+    bots.erase(bots.begin());
+    return id;
+  }
+  void ReturnBot(const std::string& id) override { bots.insert(id); }
+  void PlayerLeft(const std::string&, const std::string& id) override { left.push_back(id); }
+  void SeatsChanged(const std::string&, int h, int b) override {
+    humans = h;
+    botsSeated = b;
+  }
+  void SwitchTable(const std::string&, const std::string&, std::int64_t, const std::string& id,
+                   std::shared_ptr<PlayerLink>) override {
+    switched.push_back(id);
+  }
+
+  std::set<std::string> bots;
+  std::vector<std::string> left;
+  std::vector<std::string> switched;
+  int humans = 0;
+  int botsSeated = 0;
+};
+
+}  // namespace kp::server::test

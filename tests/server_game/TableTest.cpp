@@ -1,0 +1,216 @@
+#include "server/game/Table.h"
+
+#include <gtest/gtest.h>
+
+#include "server/game/ManualScheduler.h"
+#include "server_game/CardText.h"
+#include "server_game/GameTestSupport.h"
+
+namespace kp::server {
+namespace {
+
+using namespace std::chrono_literals;
+using test::MemoryLedger;
+using test::NotingOwner;
+using test::RecordingLink;
+
+class ZeroRandom : public RandomSource {
+ public:
+  std::uint32_t Below(std::uint32_t) override { return 0; }
+};
+
+GameSettings Quiet() {
+  GameSettings s;
+  s.botIds.clear();
+  s.botChat = false;
+  return s;
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void Open(std::string type = "limit", std::int64_t boot = 100) {
+    if (table) table->Close();
+    table = std::make_shared<Table>(TableConfig{"tb1", type, boot, type == "private" ? "123456" : ""},
+                                    scheduler.MakeStrand(), ledger,
+                                    std::make_shared<const GameSettings>(settings), handle,
+                                    std::make_unique<ZeroRandom>());
+  }
+
+  RecordingLink& Sit(const std::string& id, std::int64_t chips = 10000, std::int64_t force = 0) {
+    ledger.Add(id, chips, force);
+    auto link = std::make_shared<RecordingLink>();
+    links[id] = link;
+    table->Join(id, link);
+    scheduler.RunReady();
+    return *link;
+  }
+
+  // Hands by seat for a first game (dealer seat 0): dealt from seat 1 round to seat 0.
+  void Stack(std::vector<const char*> handsBySeat) {
+    std::vector<Card> cards;
+    for (std::size_t i = 1; i <= handsBySeat.size(); ++i) {
+      auto hand = test::H(handsBySeat[i % handsBySeat.size()]);
+      cards.insert(cards.end(), hand.begin(), hand.end());
+    }
+    table->StackNextDeal(std::move(cards));
+  }
+
+  // Runs the clock until `done` holds; fails instead of hanging when it never does.
+  template <class Pred>
+  void RunUntil(Pred done, int limit = 10000) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return;
+      ASSERT_TRUE(scheduler.RunNext()) << "nothing left to run";
+      ASSERT_EQ(ledger.Total() + table->Pot(), ledger.BroughtIn()) << "chips not conserved";
+    }
+    FAIL() << "condition never reached";
+  }
+
+  void UntilTurnOf(int seat) {
+    RunUntil([&] { return table->CurrentPhase() == Table::Phase::Turn && table->TurnSeat() == seat; });
+  }
+
+  void Event(const std::string& id, std::string_view event, std::string_view json = {}) {
+    table->OnPlayerEvent(id, event, json);
+    scheduler.RunReady();
+  }
+
+  void Chaal(const std::string& id, int multiplier = 1) {
+    Event(id, "play_chaal", "{\"multiplier\":\"" + std::to_string(multiplier) + "\"}");
+  }
+
+  // Seats n players "p0".."p(n-1)" and runs to the first turn (seat 1).
+  void StartWith(int players, std::vector<const char*> hands = {}) {
+    for (int i = 0; i < players; ++i) Sit("p" + std::to_string(i));
+    if (!hands.empty()) Stack(hands);
+    UntilTurnOf(1);
+  }
+
+  bool Refused(const std::string& id) {
+    auto last = links[id]->LastPush();
+    return last && last->status != "success";
+  }
+
+  ManualScheduler scheduler;
+  MemoryLedger ledger;
+  NotingOwner owner;
+  std::shared_ptr<OwnerHandle> handle = std::make_shared<OwnerHandle>(&owner);
+  GameSettings settings = Quiet();
+  std::shared_ptr<Table> table;
+  std::map<std::string, std::shared_ptr<RecordingLink>> links;
+};
+
+TEST_F(TableTest, BootFromEveryPlayerStartsTheGame) {
+  Open();
+  auto& first = Sit("p0");
+  EXPECT_TRUE(first.Last("get_table_info"));
+  Sit("p1");
+  Sit("p2");
+  UntilTurnOf(1);
+
+  auto start = first.Last("start_game");
+  ASSERT_TRUE(start);
+  ASSERT_EQ(start->response.size(), 3u);
+  for (const auto& entry : start->response) {
+    EXPECT_EQ(entry.amount, "100");
+    EXPECT_EQ(entry.totalAmount, "300");
+    EXPECT_EQ(entry.isBlind, "true");
+    EXPECT_TRUE(entry.cards.empty()) << "a deal shows nobody's cards";
+  }
+  EXPECT_EQ(start->response[0].position, "1");  // from the dealer's left
+  EXPECT_EQ(ledger.Chips("p0"), 9900);
+  EXPECT_EQ(table->Pot(), 300);
+
+  auto turn = first.Last("user_turn");
+  ASSERT_TRUE(turn);
+  EXPECT_EQ(turn->response[0].playerId, "p1");
+  EXPECT_EQ(turn->response[0].amount, "100");
+  EXPECT_EQ(first.Last("active_users_on_table")->response.size(), 3u);
+}
+
+TEST_F(TableTest, ChaalStakesFollowBlindSeenAndDoubling) {
+  struct Case {
+    const char* name;
+    std::string table;
+    bool see;
+    std::string multiplier;
+    std::int64_t bet;       // 0: refused
+    std::int64_t nextStake; // the following blind player's amount
+  } cases[] = {
+      {"blind", "limit", false, "1", 100, 100},
+      {"blind doubled", "limit", false, "2", 200, 200},
+      {"seen pays twice", "limit", true, "1", 200, 100},
+      {"seen doubled", "limit", true, "2", 400, 200},
+      {"one doubling on limit tables", "limit", false, "3", 0, 0},
+      {"no limit doubles on", "nolimit", false, "4", 800, 800},
+      {"not a number", "limit", false, "abc", 0, 0},
+      {"decimal", "limit", false, "1.5", 0, 0},
+      {"empty", "limit", false, "", 0, 0},
+      {"zero", "limit", false, "0", 0, 0},
+      {"more than the chips", "nolimit", true, "20", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    links.clear();
+    Open(c.table);
+    StartWith(3);
+    if (c.see) Event("p1", "view_cards");
+    const auto chipsBefore = ledger.Chips("p1");
+    const auto potBefore = table->Pot();
+    Event("p1", "play_chaal", "{\"multiplier\":\"" + c.multiplier + "\"}");
+    if (c.bet == 0) {
+      EXPECT_TRUE(Refused("p1"));
+      EXPECT_EQ(ledger.Chips("p1"), chipsBefore);
+      EXPECT_EQ(table->Pot(), potBefore);
+      EXPECT_EQ(table->TurnSeat(), 1);
+      continue;
+    }
+    EXPECT_EQ(ledger.Chips("p1"), chipsBefore - c.bet);
+    auto chaal = links["p0"]->Last("play_chaal");
+    ASSERT_TRUE(chaal);
+    EXPECT_EQ(chaal->response[0].amount, std::to_string(c.bet));
+    EXPECT_EQ(chaal->response[0].totalAmount, std::to_string(potBefore + c.bet));
+    UntilTurnOf(2);
+    EXPECT_EQ(links["p0"]->Last("user_turn")->response[0].amount, std::to_string(c.nextStake));
+  }
+}
+
+TEST_F(TableTest, MovesOutOfTurnOrUnknownChangeNothing) {
+  Open();
+  StartWith(3);
+  const auto total = ledger.Total();
+  const std::pair<const char*, const char*> moves[] = {
+      {"play_chaal", "{\"multiplier\":\"1\"}"}, {"pack", ""}, {"user_show", ""},
+      {"side_show", ""}, {"force_side_show", ""}, {"side_show_accept", ""},
+      {"set_variations", "{\"var_type\":\"AK47\"}"}, {"fly_away", ""},
+      {"play_chaal", "not json"}, {"play_chaal", "[1,2]"}};
+  for (auto [event, json] : moves) {
+    Event("p2", event, json);
+    EXPECT_TRUE(Refused("p2")) << event << " " << json;
+    EXPECT_EQ(links["p2"]->LastPush()->responseMessage, event);
+  }
+  EXPECT_EQ(ledger.Total(), total);
+  EXPECT_EQ(table->TurnSeat(), 1);
+  EXPECT_EQ(table->Pot(), 300);
+}
+
+TEST_F(TableTest, SeeingShowsTheCardsToTheOwnerOnly) {
+  Open();
+  StartWith(3, {"As Ks Qs", "2h 3h 4h", "9c 9d 2s"});
+  Event("p2", "view_cards");  // not his turn: looking is always allowed
+  auto own = links["p2"]->Last("view_cards");
+  ASSERT_TRUE(own);
+  ASSERT_EQ(own->response[0].cards.size(), 3u);
+  EXPECT_EQ(own->response[0].cards[0].type + "-" + own->response[0].cards[0].rank, "club-nine");
+  EXPECT_EQ(own->response[0].amount, "200");
+  EXPECT_EQ(own->response[0].isBlind, "false");
+  auto others = links["p0"]->Last("view_cards");
+  ASSERT_TRUE(others);
+  EXPECT_TRUE(others->response[0].cards.empty());
+
+  Event("p2", "view_cards");
+  EXPECT_TRUE(Refused("p2"));
+}
+
+}  // namespace
+}  // namespace kp::server
