@@ -152,6 +152,8 @@ public:
 
     void Awake() override;
 
+    GameContext& Context() const { return context_; }
+
 private:
     void TakeIdentity(const TableEvent& event, std::size_t pos);
     void TakeLocalLimits(const TableEvent& event, std::size_t pos);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/core/Color.h"
+#include "platform/core/Subscription.h"
 #include "platform/scene/Component.h"
 #include "platform/tween/Tween.h"
 
@@ -69,7 +70,7 @@ public:
 
 private:
     GameContext& context_;
-    bool started_ = false;
+    Subscription update_;
 };
 
 }  // namespace kp

@@ -1,0 +1,617 @@
+#include "scenes/TableSceneBuilder.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "platform/core/Color.h"
+#include "platform/core/Vec.h"
+#include "platform/scene/Animator.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/InputField.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/Slider.h"
+#include "platform/scene/Toggle.h"
+#include "platform/scene/ViewElement.h"
+#include "table/Cards.h"
+#include "table/GetButtonList.h"
+#include "table/GetPlayersWithPosition.h"
+#include "table/InstantiateGiftsAnimation.h"
+#include "table/PlayerController.h"
+#include "table/PlayerElements.h"
+#include "table/TableEffects.h"
+#include "table/TableElements.h"
+
+namespace kp {
+namespace {
+
+constexpr Color kFelt = Color::FromBytes(20, 95, 60);
+constexpr Color kRail = Color::FromBytes(70, 40, 20);
+constexpr Color kBackdrop = Color::FromBytes(18, 22, 40);
+constexpr Color kPanel = Color::FromBytes(20, 20, 30, 220);
+constexpr Color kButton = Color::FromBytes(200, 150, 40);
+constexpr Color kGold = Color::FromBytes(255, 210, 90);
+
+// Centre of each seat's panel, by seat index: 2 at the bottom, then clockwise 3, 4, 0, 1.
+constexpr std::array<Vec2, 5> kSeatPositions = {{
+    {400.f, 195.f},    // 0: top right
+    {520.f, -95.f},    // 1: bottom right
+    {0.f, -205.f},     // 2: the local player, bottom centre
+    {-520.f, -95.f},   // 3: bottom left
+    {-400.f, 195.f},   // 4: top left
+}};
+
+// Keeps a panel's shown state equal to its "isopen" flag, so that a closed panel is hidden.
+class PopupPanel : public Component {
+public:
+    void Awake() override {
+        Animator* animator = Owner().GetComponent<Animator>();
+        animator->onChanged.AddListener([this, animator] {
+            Owner().SetActive(animator->GetBool("isopen"));
+        });
+    }
+};
+
+ViewElement& Node(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {
+    ViewElement& element = parent.CreateChild(std::move(name));
+    element.SetLocalPosition({position.x, position.y, 0.f});
+    element.SetSize(size);
+    return element;
+}
+
+Image& AddImage(ViewElement& element, std::string sprite, Color color = Color::White()) {
+    Image& image = element.AddComponent<Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    return image;
+}
+
+Label& AddLabel(ViewElement& element, std::string text, int fontSize = 20,
+                Color color = Color::White()) {
+    Label& label = element.AddComponent<Label>();
+    label.text = std::move(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    return label;
+}
+
+Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
+                std::string text = {}, int fontSize = 20, Color color = Color::White()) {
+    return AddLabel(Node(parent, std::move(name), position, size), std::move(text), fontSize,
+                    color);
+}
+
+ViewElement& Hidden(ViewElement& element) {
+    element.SetActive(false);
+    return element;
+}
+
+struct LabelledButton {
+    Button* button;
+    Label* label;
+};
+
+LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
+                          std::string text, Color color = kButton) {
+    ViewElement& element = Node(parent, std::move(name), position, size);
+    AddImage(element, "ui:button", color);
+    Button& button = element.AddComponent<Button>();
+    Label& label = TextNode(element, "Text", {0.f, 0.f}, size, std::move(text), 20,
+                            Color::Black());
+    return {&button, &label};
+}
+
+ViewElement& PopupNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {
+    ViewElement& panel = Node(parent, std::move(name), position, size);
+    AddImage(panel, "ui:panel", kPanel);
+    panel.AddComponent<Animator>();
+    panel.AddComponent<PopupPanel>();
+    panel.SetActive(false);
+    return panel;
+}
+
+void OnClick(Button* button, std::function<void()> fn) { button->onClick.AddListener(std::move(fn)); }
+
+// ---------------------------------------------------------------- seats
+
+Vec2 TowardsCentre(Vec2 seat, float distance) {
+    const float length = std::sqrt(seat.x * seat.x + seat.y * seat.y);
+    if (length <= 0.f) return {0.f, distance};
+    return {-seat.x / length * distance, -seat.y / length * distance};
+}
+
+void BuildCards(ViewElement& panel, PlayerElements& seat, bool local, Vec2 offset) {
+    const float scale = local ? 1.25f : 0.8f;
+    const Vec2 cardSize{56.f * scale, 80.f * scale};
+    const float spacing = 40.f * scale;
+    ViewElement& cards = Hidden(Node(panel, "Cards", offset, {3 * spacing + cardSize.x, cardSize.y}));
+    seat.cardsGO = &cards;
+    std::array<ViewElement*, 3> places{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        const Vec2 place{(static_cast<float>(k) - 1.f) * spacing, 0.f};
+        places[k] = &Node(cards, "CardPos" + std::to_string(k + 1), place, cardSize);
+        ViewElement& card = Node(cards, "Card" + std::to_string(k + 1), place, cardSize);
+        card.SetLocalEulerAngles({0.f, 0.f, static_cast<float>(k) * 8.f - 8.f});
+        seat.cardMainPanel[k] = &card;
+        seat.localCardsImage[k] = &AddImage(card, seat.defaultCardSprite);
+        ViewElement& joker = Hidden(Node(card, "Joker", {0.f, cardSize.y * 0.3f}, {24.f, 24.f}));
+        AddImage(joker, "badge:joker");
+        seat.jokerCardsGO[k] = &joker;
+    }
+    seat.cardMainPanel_1_FirstPos = places[0];
+    seat.cardMainPanel_2_FirstPos = places[1];
+    seat.cardMainPanel_3_FirstPos = places[2];
+}
+
+void BuildBadges(ViewElement& panel, PlayerElements& seat) {
+    auto badge = [&panel](std::string name, Vec2 position, std::string sprite) -> ViewElement& {
+        ViewElement& element = Hidden(Node(panel, std::move(name), position, {32.f, 32.f}));
+        AddImage(element, std::move(sprite));
+        return element;
+    };
+    seat.dealerGO = &badge("Dealer", {-90.f, 45.f}, "badge:dealer");
+    seat.seenGO = &badge("Seen", {90.f, 45.f}, "badge:seen");
+    seat.packGO = &badge("Packed", {0.f, 0.f}, "badge:pack");
+    seat.packGO->SetSize({120.f, 40.f});
+    seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, "badge:force");
+    seat.forceSSGO->SetActive(true);
+    seat.forceSSGO->SetLocalScale(0.f);
+    ViewElement& choosing = Hidden(Node(panel, "SelectingVariation", {0.f, 75.f}, {160.f, 26.f}));
+    AddImage(choosing, "ui:panel", kPanel);
+    TextNode(choosing, "Text", {0.f, 0.f}, {160.f, 26.f}, "Choosing...", 16, kGold);
+    seat.selectingVariationGO = &choosing;
+}
+
+void BuildTurn(ViewElement& panel, PlayerElements& seat) {
+    ViewElement& ring = Node(panel, "Timer", {0.f, 0.f}, {200.f, 120.f});
+    seat.timerSlider = &ring.AddComponent<Slider>();
+    ViewElement& fill = Node(ring, "Fill", {0.f, 0.f}, {200.f, 120.f});
+    seat.timerColorSliderImage = &AddImage(fill, "ui:ring", seat.normalColor);
+    seat.timerColorSliderImage->fillMethod = FillMethod::Radial360;
+    ViewElement& handle = Node(ring, "Handle", {0.f, 60.f}, {14.f, 14.f});
+    seat.timerHandleColorSliderImage = &AddImage(handle, "ui:dot", seat.normalColor);
+    seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
+    AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
+
+    ViewElement& stake = Hidden(Node(panel, "TurnAmount", {0.f, -78.f}, {150.f, 34.f}));
+    AddImage(stake, "ui:panel", kPanel);
+    seat.turnTypeText = &TextNode(stake, "Type", {-38.f, 0.f}, {74.f, 30.f}, "", 16, kGold);
+    seat.turnAmountText = &TextNode(stake, "Amount", {38.f, 0.f}, {74.f, 30.f}, "", 16);
+    seat.turnAmountGo = &stake;
+}
+
+void BuildEffects(ViewElement& panel, PlayerElements& seat) {
+    seat.glowImageGO = &Hidden(Node(panel, "Glow", {0.f, 0.f}, {230.f, 150.f}));
+    AddImage(*seat.glowImageGO, "badge:glow", kGold);
+    seat.winGO = &Hidden(Node(panel, "Win", {0.f, 0.f}, {230.f, 150.f}));
+    AddImage(*seat.winGO, "badge:win", kGold);
+    seat.winGO_Particles = &Hidden(Node(panel, "WinParticles", {0.f, 0.f}, {260.f, 170.f}));
+    AddImage(*seat.winGO_Particles, "fx:sparkles");
+    ViewElement& banner = Node(panel, "WinnerBanner", {0.f, 72.f}, {180.f, 40.f});
+    AddImage(banner, "badge:winner");
+    banner.SetLocalScale(0.f);
+    banner.SetLocalEulerAngles({0.f, 0.f, 180.f});
+    seat.winnerTextImage = &banner;
+    ViewElement& hand = Hidden(Node(panel, "WinnerText", {0.f, -78.f}, {180.f, 30.f}));
+    AddImage(hand, "ui:panel", kPanel);
+    seat.winningCardText = &TextNode(hand, "Text", {0.f, 0.f}, {180.f, 30.f}, "", 16, kGold);
+    seat.winnerTextGO = &hand;
+    seat.acceptSideShowGO = &Hidden(Node(panel, "AcceptSideShow", {0.f, 0.f}, {120.f, 40.f}));
+    AddImage(*seat.acceptSideShowGO, "badge:accept");
+    seat.declineSideShowGO = &Hidden(Node(panel, "DeclineSideShow", {0.f, 0.f}, {120.f, 40.f}));
+    AddImage(*seat.declineSideShowGO, "badge:decline");
+}
+
+void BuildChat(ViewElement& panel, PlayerElements& seat) {
+    ViewElement& bubble = Hidden(Node(panel, "ChatHead", {0.f, 95.f}, {200.f, 44.f}));
+    AddImage(bubble, "ui:bubble");
+    seat.chatText = &TextNode(bubble, "Text", {0.f, 0.f}, {190.f, 40.f}, "", 16, Color::Black());
+    seat.chatHeadPanel = &bubble;
+}
+
+void BuildIdentity(ViewElement& panel, PlayerElements& seat) {
+    ViewElement& blur = Node(panel, "ProfileBlur", {-62.f, 0.f}, {76.f, 76.f});
+    seat.profileImageBlur = &AddImage(blur, "avatar:default", Color::White().WithAlpha(0.4f));
+    ViewElement& face = Node(panel, "Profile", {-62.f, 0.f}, {68.f, 68.f});
+    seat.profileImage = &AddImage(face, "avatar:default");
+    seat.blackSprites.push_back(seat.profileImage);
+    seat.nameText = &TextNode(panel, "Name", {36.f, 18.f}, {120.f, 28.f}, "", 18);
+    seat.chipsText = &TextNode(panel, "Chips", {36.f, -16.f}, {120.f, 28.f}, "", 18, kGold);
+}
+
+PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& context,
+                          Players& record) {
+    const Vec2 at = kSeatPositions[index];
+    const bool local = index == GetPlayersWithPosition::kLocalSeat;
+    ViewElement& root = Node(seats, "Seat" + std::to_string(index), at, {200.f, 120.f});
+    PlayerElements& seat = root.AddComponent<PlayerElements>(context);
+    PlayerController& controller = root.AddComponent<PlayerController>(seat);
+
+    ViewElement& invite = Node(root, "Invite", {0.f, 0.f}, {120.f, 120.f});
+    AddImage(invite, "ui:invite", Color::White().WithAlpha(0.6f));
+    invite.AddComponent<ChangeInviteImage>(context).img = invite.GetComponent<Image>();
+    invite.GetComponent<ChangeInviteImage>()->sp = "ui:invite_hi";
+    seat.playerInviteGO = &invite;
+
+    ViewElement& panel = Node(root, "Panel", {0.f, 0.f}, {200.f, 120.f});
+    seat.playerPanelGO = &panel;
+    seat.blackStrip.push_back(&AddImage(panel, "ui:panel", kPanel));
+
+    BuildTurn(panel, seat);
+    BuildIdentity(panel, seat);
+    BuildCards(panel, seat, local, local ? Vec2{0.f, 118.f} : TowardsCentre(at, 110.f));
+    BuildBadges(panel, seat);
+    BuildEffects(panel, seat);
+    BuildChat(panel, seat);
+    seat.bootAmountTransform = &Node(panel, "BootAmount", TowardsCentre(at, 70.f), {10.f, 10.f});
+
+    ViewElement& gift = Node(panel, "GiftButton", {90.f, -45.f}, {30.f, 30.f});
+    AddImage(gift, "ui:gift");
+    OnClick(&gift.AddComponent<Button>(), [&seat] { seat.OpenItemsWindow(); });
+    seat.giftButton = &gift;
+
+    ViewElement& view = Hidden(Node(panel, "ViewCards", {0.f, 118.f}, {110.f, 40.f}));
+    AddImage(view, "ui:button", kButton);
+    view.AddComponent<Button>();
+    TextNode(view, "Text", {0.f, 0.f}, {110.f, 40.f}, "See", 20, Color::Black());
+    seat.viewCardButton = &view;
+
+    ViewElement& moving = Node(root, "ChipsMovement", {0.f, 0.f}, {60.f, 40.f});
+    seat.chipsCanvasGroup = &moving.AddComponent<CanvasGroup>();
+    seat.chipsCanvasGroup->alpha = 0.f;
+    AddImage(moving, "chip:stack");
+    seat.chipsMovementText = &TextNode(moving, "Text", {0.f, -24.f}, {90.f, 24.f}, "", 16, kGold);
+
+    record.localPosition = std::to_string(index);
+    record.playerInviteObject = &invite;
+    record.playerPanelObject = &panel;
+    record.pController = &controller;
+    return seat;
+}
+
+// ---------------------------------------------------------------- controls
+
+struct ActionButton {
+    Button* button;
+    Label* label;
+    CanvasGroup* trigger;
+    ViewElement* loading;
+    ViewElement* particle;
+};
+
+ActionButton ActionNode(ViewElement& bar, std::string name, float x, std::string text) {
+    LabelledButton b = ButtonNode(bar, std::move(name), {x, 0.f}, {140.f, 56.f}, std::move(text));
+    ViewElement& element = b.button->Owner();
+    CanvasGroup& trigger = element.AddComponent<CanvasGroup>();
+    ViewElement& loading = Hidden(Node(element, "Loading", {0.f, 0.f}, {140.f, 56.f}));
+    AddImage(loading, "ui:spinner", Color::White().WithAlpha(0.7f));
+    ViewElement& particle = Hidden(Node(element, "Particle", {0.f, 0.f}, {160.f, 70.f}));
+    AddImage(particle, "fx:sparkles");
+    return {b.button, b.label, &trigger, &loading, &particle};
+}
+
+void BuildActionBar(ViewElement& root, TableElements& t) {
+    ViewElement& bar = Hidden(Node(root, "ActionBar", {0.f, -318.f}, {1280.f, 76.f}));
+    t.chaalMenuGO = &bar;
+    ActionButton pack = ActionNode(bar, "Pack", -470.f, "Pack");
+    ActionButton show = ActionNode(bar, "Show", -310.f, "Show");
+    ActionButton chaal = ActionNode(bar, "Chaal", 150.f, "Blind");
+    ActionButton force = ActionNode(bar, "ForceSideShow", 470.f, "Force S.Show");
+    t.packButton = pack.button;
+    t.packButtonEvent = pack.trigger;
+    t.showButton = show.button;
+    t.showButtonEvent = show.trigger;
+    t.chaalButton = chaal.button;
+    t.chaalButtonEvent = chaal.trigger;
+    t.chaalButtonText = chaal.label;
+    t.chaalButton->Owner().Find("Text")->SetLocalPosition({0.f, 10.f, 0.f});
+    t.chaalAmountText = &TextNode(chaal.button->Owner(), "Amount", {0.f, -14.f}, {140.f, 22.f},
+                                  "", 16, Color::Black());
+    t.forcesideshowButton = force.button;
+    t.forcesideshowButtonEvent = force.trigger;
+    t.loadingPackButton = pack.loading;
+    t.loadingPackParticle = pack.particle;
+    t.loadingShowButton = show.loading;
+    t.loadingShowParticle = show.particle;
+    t.loadingBlindButton = chaal.loading;
+    t.loadingBlindParticle = chaal.particle;
+    t.loadingForceButton = force.loading;
+    t.loadingForceParticle = force.particle;
+
+    t.decreaseButton = ButtonNode(bar, "Decrease", {-120.f, 0.f}, {56.f, 56.f}, "-").button;
+    t.increaseButton = ButtonNode(bar, "Increase", {300.f, 0.f}, {56.f, 56.f}, "+").button;
+    t.amountText = &TextNode(bar, "AmountText", {-20.f, 0.f}, {120.f, 40.f}, "", 22, kGold);
+    OnClick(t.increaseButton, [&t] { t.IncreaseAmount(); });
+    OnClick(t.decreaseButton, [&t] { t.DecreaseAmount(); });
+}
+
+Toggle& ToggleNode(ViewElement& bar, std::string name, float x, std::string text, Label** label) {
+    ViewElement& element = Node(bar, std::move(name), {x, 0.f}, {180.f, 56.f});
+    AddImage(element, "ui:toggle", kPanel);
+    Toggle& toggle = element.AddComponent<Toggle>();
+    ViewElement& check = Node(element, "Check", {-70.f, 0.f}, {26.f, 26.f});
+    AddImage(check, "ui:check", kGold);
+    check.SetActive(false);
+    toggle.onValueChanged.AddListener([&check](bool on) { check.SetActive(on); });
+    Label& l = TextNode(element, "Text", {15.f, 0.f}, {140.f, 50.f}, std::move(text), 18);
+    if (label) *label = &l;
+    return toggle;
+}
+
+void BuildPreSelectBar(ViewElement& root, TableElements& t) {
+    ViewElement& bar = Hidden(Node(root, "PreSelectBar", {0.f, -318.f}, {1280.f, 76.f}));
+    t.chaalNONMenuGO = &bar;
+    t.packButtonToggle = &ToggleNode(bar, "PackToggle", -420.f, "Pack", nullptr);
+    t.showButtonToggle = &ToggleNode(bar, "ShowToggle", -220.f, "Show", nullptr);
+    t.chaalButtonToggle = &ToggleNode(bar, "ChaalToggle", 220.f, "Blind", &t.chaalToggleText);
+    t.chaalNONAmountText = &TextNode(bar, "Amount", {420.f, 0.f}, {160.f, 40.f}, "", 20, kGold);
+}
+
+void BuildTableInfo(ViewElement& root, TableElements& t) {
+    ViewElement& info = Node(root, "TableInfo", {0.f, -318.f}, {1280.f, 76.f});
+    AddImage(info, "ui:panel", kPanel);
+    t.tableInfoGO = &info;
+    auto pair = [&info](std::string name, float x, std::string caption) -> Label* {
+        TextNode(info, name + "Caption", {x, 14.f}, {200.f, 24.f}, std::move(caption), 14, kGold);
+        return &TextNode(info, name, {x, -12.f}, {200.f, 28.f}, "", 20);
+    };
+    t.bootAmountText = pair("BootAmount", -480.f, "Boot");
+    t.maxChaalText = pair("MaxChaal", -240.f, "Max Chaal");
+    t.maxPotLimitText = pair("MaxPotLimit", 0.f, "Pot Limit");
+    t.maxNumberOfBlindText = pair("MaxBlind", 240.f, "Max Blind");
+    t.forceDeductText = pair("ForceDeduct", 480.f, "Force S.Show Cost");
+}
+
+void BuildPot(ViewElement& root, TableElements& t) {
+    ViewElement& pot = Hidden(Node(root, "Pot", {0.f, 55.f}, {180.f, 48.f}));
+    AddImage(pot, "chip:stack");
+    t.chipsBounceAnim = &pot.AddComponent<Animator>();
+    t.totalAmountOnTableText = &TextNode(pot, "Text", {0.f, -34.f}, {200.f, 28.f}, "", 22, kGold);
+    t.totalAmountOnTableGO = &pot;
+    ViewElement& copy = Hidden(Node(root, "TableTotalAmount", {0.f, 55.f}, {120.f, 40.f}));
+    AddImage(copy, "chip:stack");
+    TextNode(copy, "Text", {0.f, -26.f}, {160.f, 24.f}, "", 18, kGold);
+    t.tableTotalAmountGO = &copy;
+    t.cardDistributePos = &Node(root, "CardDistributePos", {0.f, 150.f}, {10.f, 10.f});
+    t.messageText = &TextNode(root, "MessageText", {0.f, -20.f}, {600.f, 30.f}, "", 20);
+    t.tableMessageText = &TextNode(root, "TableMessageText", {0.f, -50.f}, {600.f, 30.f}, "", 18);
+}
+
+void BuildCodes(ViewElement& root, TableElements& t, TableSceneView& view) {
+    ViewElement& code = Hidden(Node(root, "PrivateTableCode", {0.f, 322.f}, {300.f, 40.f}));
+    AddImage(code, "ui:panel", kPanel);
+    t.privateTableCodeText = &TextNode(code, "Text", {-30.f, 0.f}, {220.f, 36.f}, "", 20, kGold);
+    view.shareCodeButton = ButtonNode(code, "Share", {115.f, 0.f}, {60.f, 32.f}, "Share").button;
+    t.privateTableCodeGO = &code;
+    ViewElement& variation = Hidden(Node(root, "VariationTableCode", {0.f, 280.f}, {260.f, 34.f}));
+    AddImage(variation, "ui:panel", kPanel);
+    t.variationTableCodeText = &TextNode(variation, "Text", {0.f, 0.f}, {250.f, 30.f}, "", 18, kGold);
+    t.variationTableCodeGO = &variation;
+}
+
+void BuildSideShow(ViewElement& root, TableElements& t) {
+    ViewElement& panel = Hidden(Node(root, "SideShowPanel", {0.f, -90.f}, {520.f, 120.f}));
+    AddImage(panel, "ui:panel", kPanel);
+    t.acceptSideShowText = &TextNode(panel, "Text", {0.f, 36.f}, {500.f, 30.f}, "", 18);
+    ViewElement& countdown = Node(panel, "Countdown", {0.f, 8.f}, {480.f, 10.f});
+    AddImage(countdown, "ui:bar", kGold);
+    t.sideShowSlider = &countdown.AddComponent<Slider>();
+    t.acceptSideShowButton = ButtonNode(panel, "Accept", {-110.f, -32.f}, {160.f, 44.f}, "Accept").button;
+    t.declineSideShowButton =
+        ButtonNode(panel, "Decline", {110.f, -32.f}, {160.f, 44.f}, "Decline").button;
+    t.sideShowPanelGO = &panel;
+    auto mark = [&root](std::string name, std::string sprite) -> ViewElement* {
+        ViewElement& element = Node(root, std::move(name), {0.f, 0.f}, {140.f, 50.f});
+        AddImage(element, std::move(sprite));
+        element.SetLocalScale(0.f);
+        return &Hidden(element);
+    };
+    t.userShowGO = mark("UserShow", "badge:show");
+    t.userSideShowGO = mark("UserSideShow", "badge:sideshow");
+    t.userForceSideShowGO = mark("UserForceSideShow", "badge:force");
+}
+
+void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
+    view.leaveButton = ButtonNode(root, "Leave", {-590.f, 322.f}, {80.f, 44.f}, "Leave").button;
+    t.switchButton = ButtonNode(root, "Switch", {-490.f, 322.f}, {100.f, 44.f}, "Switch").button;
+    view.liveButton = ButtonNode(root, "Live", {-380.f, 322.f}, {90.f, 44.f}, "Live").button;
+    view.liveButton->Owner().SetActive(false);
+    view.infoButton = ButtonNode(root, "Info", {380.f, 322.f}, {80.f, 44.f}, "Info").button;
+    view.storeButton = ButtonNode(root, "Store", {480.f, 322.f}, {90.f, 44.f}, "Store").button;
+    view.settingsButton = ButtonNode(root, "Settings", {590.f, 322.f}, {90.f, 44.f}, "Settings").button;
+    view.chatButton = ButtonNode(root, "Chat", {590.f, -230.f}, {80.f, 44.f}, "Chat").button;
+    OnClick(view.leaveButton, [&t] { t.OpenLeaveCanvas(); });
+    OnClick(view.infoButton, [&t] { t.OpenTableInfoPanelCanvas(); });
+    OnClick(view.storeButton, [&t] { t.OpenInApp(); });
+    OnClick(view.settingsButton, [&t] { t.OpenSettingCanvas(); });
+    OnClick(view.chatButton, [&t] { t.OpenChatCanvas(); });
+    OnClick(view.shareCodeButton, [&t] { t.SharePCode(); });
+}
+
+void BuildLeavePanel(ViewElement& root, TableElements& t, TableSceneView& view) {
+    ViewElement& panel = PopupNode(root, "LeavePanel", {0.f, 0.f}, {420.f, 200.f});
+    TextNode(panel, "Text", {0.f, 40.f}, {400.f, 40.f}, "Leave the table?", 24);
+    view.leaveConfirmButton = ButtonNode(panel, "Yes", {-90.f, -40.f}, {140.f, 50.f}, "Leave").button;
+    view.leaveCancelButton = ButtonNode(panel, "No", {90.f, -40.f}, {140.f, 50.f}, "Stay").button;
+    OnClick(view.leaveCancelButton, [&t] { t.CloseLeaveCanvas(); });
+    t.leaveCanvas = &panel;
+}
+
+void BuildVariationPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
+    ViewElement& panel = PopupNode(root, "SelectVariationPanel", {0.f, 20.f}, {560.f, 240.f});
+    TextNode(panel, "Title", {0.f, 92.f}, {540.f, 36.f}, "Choose the variation", 24, kGold);
+    const std::array<std::pair<const char*, const char*>, 4> kinds = {{
+        {"muflis", "Muflis"}, {"AK47", "AK47"}, {"LowJoker", "Lowest Joker"},
+        {"HighJoker", "Highest Joker"}}};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const float x = (static_cast<float>(i % 2) - 0.5f) * 250.f;
+        const float y = 35.f - static_cast<float>(i / 2) * 60.f;
+        view.variationButtons.push_back(
+            ButtonNode(panel, kinds[i].first, {x, y}, {230.f, 50.f}, kinds[i].second).button);
+        view.variationTypes.emplace_back(kinds[i].first);
+    }
+    ViewElement& countdown = Node(panel, "Countdown", {-30.f, -95.f}, {420.f, 16.f});
+    t.variationSliderImage = &AddImage(countdown, "ui:bar", t.variationSliderNormalColor);
+    t.variationSliderValue = &countdown.AddComponent<Slider>();
+    t.variationSliderValue->SetMaxValue(10.f);
+    t.valriationSliderText = &TextNode(panel, "CountdownText", {230.f, -95.f}, {80.f, 28.f}, "", 18);
+    t.selectVariationCanvas = &panel;
+}
+
+void BuildChatPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
+    ViewElement& panel = PopupNode(root, "ChatPanel", {380.f, 0.f}, {460.f, 480.f});
+    const std::array<const char*, 6> lines = {"Hello!", "Good luck!", "Nice move!",
+                                              "Well played!", "Hurry up!", "Thank you!"};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        LabelledButton b = ButtonNode(panel, "Preset" + std::to_string(i),
+                                      {0.f, 180.f - static_cast<float>(i) * 56.f}, {420.f, 46.f},
+                                      lines[i], Color::FromBytes(60, 60, 80));
+        b.label->color = Color::White();
+        view.presetChatButtons.push_back(b.button);
+        view.presetChatLabels.push_back(b.label);
+    }
+    ViewElement& input = Node(panel, "Input", {-60.f, -190.f}, {300.f, 46.f});
+    AddImage(input, "ui:input", Color::White());
+    t.chatInputField = &input.AddComponent<InputField>();
+    t.chatInputField->characterLimit = 60;
+    t.chatInputField->placeholder = "Type a message";
+    view.chatSendButton = ButtonNode(panel, "Send", {160.f, -190.f}, {100.f, 46.f}, "Send").button;
+    view.chatCloseButton = ButtonNode(panel, "Close", {200.f, 215.f}, {40.f, 40.f}, "X").button;
+    OnClick(view.chatCloseButton, [&t] { t.CloseChatCanvas(); });
+    t.chatCanvas = &panel;
+}
+
+void BuildGiftPanels(ViewElement& root, TableElements& t, TableSceneView& view) {
+    ViewElement& emojis = PopupNode(root, "EmojiPanel", {0.f, 0.f}, {520.f, 300.f});
+    view.localButtons = &emojis.AddComponent<GetButtonList>();
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "emoji_" + std::to_string(i);
+        const Vec2 at{-200.f + static_cast<float>(i % 6) * 80.f, 60.f - static_cast<float>(i / 6) * 90.f};
+        ViewElement& item = Node(emojis, name, at, {64.f, 64.f});
+        AddImage(item, "emoji:" + std::to_string(i));
+        Button& button = item.AddComponent<Button>();
+        view.localGiftButtons.push_back(&button);
+        view.localGiftNames.push_back(name);
+        view.localButtons->buttons.push_back(&button);
+        t.localGiftItems.push_back(&item);
+    }
+    view.emojiCloseButton = ButtonNode(emojis, "Close", {240.f, 130.f}, {40.f, 40.f}, "X").button;
+    OnClick(view.emojiCloseButton, [&t] { t.CloseEmojiPopup(); });
+    t.emojiGO = &emojis;
+
+    ViewElement& gifts = PopupNode(root, "GiftPanel", {0.f, 0.f}, {520.f, 220.f});
+    view.nonLocalButtons = &gifts.AddComponent<GetButtonList>();
+    ViewElement& templates = Hidden(Node(root, "GiftTemplates", {0.f, 0.f}, {10.f, 10.f}));
+    const std::array<const char*, 5> kinds = {"rose", "cake", "drink", "kiss", "trophy"};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const Vec2 at{-200.f + static_cast<float>(i) * 100.f, 0.f};
+        ViewElement& choice = Node(gifts, std::string("Gift_") + kinds[i], at, {72.f, 72.f});
+        AddImage(choice, std::string("gift:") + kinds[i]);
+        Button& button = choice.AddComponent<Button>();
+        view.nonLocalGiftButtons.push_back(&button);
+        view.nonLocalButtons->buttons.push_back(&button);
+
+        ViewElement& flying = Node(templates, kinds[i], {0.f, 0.f}, {64.f, 64.f});
+        AddImage(flying, std::string("gift:") + kinds[i]);
+        flying.SetTag("items_emojis");
+        ViewElement& arrival = Node(flying, "Arrival", {0.f, 0.f}, {120.f, 120.f});
+        AddImage(arrival, std::string("fx:gift_") + kinds[i]);
+        arrival.SetTag("items_emojis");
+        flying.AddComponent<InstantiateGiftsAnimation>().giftAnimation = &arrival;
+        t.nonLocalGiftItems.push_back(&flying);
+    }
+    view.giftCloseButton = ButtonNode(gifts, "Close", {240.f, 90.f}, {40.f, 40.f}, "X").button;
+    OnClick(view.giftCloseButton, [&t] { t.CloseGiftPopup(); });
+    t.giftsGO = &gifts;
+}
+
+void BuildInfoPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
+    ViewElement& panel = PopupNode(root, "TableInfoPanel", {0.f, 0.f}, {640.f, 420.f});
+    const std::array<const char*, 3> titles = {"Variation tables", "Limit and no-limit tables",
+                                               "Live dealer tables"};
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        ViewElement& page = Hidden(Node(panel, "Page" + std::to_string(i), {0.f, 0.f}, {620.f, 400.f}));
+        TextNode(page, "Title", {0.f, 170.f}, {600.f, 36.f}, titles[i], 24, kGold);
+        t.tableInfoPanels[i] = &page;
+    }
+    t.bootAmountText_Info = &TextNode(panel, "BootAmount", {-200.f, -150.f}, {180.f, 30.f}, "", 18);
+    t.maxChaalText_Info = &TextNode(panel, "MaxChaal", {0.f, -150.f}, {180.f, 30.f}, "", 18);
+    t.maxPotLimitText_Info = &TextNode(panel, "MaxPotLimit", {200.f, -150.f}, {180.f, 30.f}, "", 18);
+    t.forceSideShowCountText =
+        &TextNode(panel, "ForceSideShowCount", {0.f, -185.f}, {300.f, 30.f}, "", 18);
+    view.infoCloseButton = ButtonNode(panel, "Close", {290.f, 180.f}, {40.f, 40.f}, "X").button;
+    OnClick(view.infoCloseButton, [&t] { t.CloseTableInfoPanelCanvas(); });
+    t.mainTableInfoPanel = &panel;
+}
+
+void BuildEffectTemplates(ViewElement& root, TableSceneView& view) {
+    ViewElement& particle = Hidden(Node(root, "SideShowEffect", {0.f, 0.f}, {40.f, 40.f}));
+    AddImage(particle, "fx:spark", kGold);
+    particle.AddComponent<CanvasGroup>();
+    particle.SetTag("SideShowTag");
+    view.sideshowEffect = &particle;
+    ViewElement& force = Node(root, "ForceSideShowEffect", {0.f, 0.f}, {160.f, 160.f});
+    AddImage(force, "fx:force", Color::FromBytes(255, 80, 60));
+    force.SetTag("ForceSideShowTag");
+    view.forcesideshowEffect = &force;
+}
+
+void BuildTable(ViewElement& root) {
+    AddImage(Node(root, "Backdrop", {0.f, 0.f}, {1280.f, 720.f}), "table:backdrop", kBackdrop);
+    AddImage(Node(root, "Rail", {0.f, 20.f}, {1000.f, 470.f}), "table:rail", kRail);
+    AddImage(Node(root, "Felt", {0.f, 20.f}, {940.f, 420.f}), "table:felt", kFelt);
+}
+
+}  // namespace
+
+TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context) {
+    TableSceneView view;
+    view.root = &root;
+    root.SetSize({1280.f, 720.f});
+    BuildTable(root);
+
+    ViewElement& atlas = Hidden(Node(root, "CardAtlas", {0.f, 0.f}, {0.f, 0.f}));
+    view.cards = &atlas.AddComponent<Cards>();
+    view.cards->cardImage = Cards::StandardDeck();
+
+    ViewElement& controls = Node(root, "Controls", {0.f, 0.f}, {1280.f, 720.f});
+    TableElements& t = controls.AddComponent<TableElements>(context);
+    view.tableElements = &t;
+    BuildPot(controls, t);
+    BuildCodes(controls, t, view);
+
+    ViewElement& seats = Node(root, "Seats", {0.f, 0.f}, {1280.f, 720.f});
+    view.players = &seats.AddComponent<GetPlayersWithPosition>();
+    for (std::size_t i = 0; i < GetPlayersWithPosition::kSeatCount; ++i) {
+        BuildSeat(seats, i, context, view.players->_players[i]);
+    }
+
+    ViewElement& bars = Node(root, "Bars", {0.f, 0.f}, {1280.f, 720.f});
+    BuildTableInfo(bars, t);
+    BuildPreSelectBar(bars, t);
+    BuildActionBar(bars, t);
+    BuildSideShow(bars, t);
+    BuildEffectTemplates(bars, view);
+    BuildTopBar(bars, t, view);
+
+    ViewElement& panels = Node(root, "Panels", {0.f, 0.f}, {1280.f, 720.f});
+    BuildLeavePanel(panels, t, view);
+    BuildVariationPanel(panels, t, view);
+    BuildChatPanel(panels, t, view);
+    BuildGiftPanels(panels, t, view);
+    BuildInfoPanel(panels, t, view);
+    return view;
+}
+
+void TableSceneBuilder::Start(const TableSceneView& view, NetworkManager* dispatcher) {
+    for (Players& seat : view.players->_players) {
+        seat.pController->pElements->Start(*view.tableElements, dispatcher);
+    }
+    for (Players& seat : view.players->_players) seat.pController->notSittingState.NotSitting(true);
+    view.players->ResetPlayers();
+    view.tableElements->Start();
+}
+
+}  // namespace kp
