@@ -283,6 +283,13 @@ std::int64_t SqliteLedger::DeviceCount(std::string_view playerId) {
   return s.Int(0);
 }
 
+bool SqliteLedger::KnowsDevice(std::string_view playerId, std::string_view deviceId) {
+  std::lock_guard lock(mutex_);
+  Statement s(db_, "SELECT 1 FROM devices WHERE player_id = ? AND device_id = ?");
+  s.Bind(playerId).Bind(deviceId);
+  return s.Step();
+}
+
 SqliteLedger::Claim SqliteLedger::ClaimReward(std::string_view playerId, std::string_view kind,
                                               double now, double interval, std::int64_t chips,
                                               std::int64_t forceSideShows) {

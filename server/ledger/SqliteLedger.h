@@ -82,6 +82,7 @@ class SqliteLedger final : public Ledger {
   std::optional<AccountProfile> FindProfile(std::string_view playerId);
   // Distinct devices the account has logged in from.
   std::int64_t DeviceCount(std::string_view playerId);
+  bool KnowsDevice(std::string_view playerId, std::string_view deviceId);
 
   // Credits `chips` and `forceSideShows` when the last claim of `kind` ("bonus" or "video") is
   // at least `interval` seconds before `now`; otherwise credits nothing and returns the seconds

@@ -191,7 +191,8 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request) {
   if (before && config.refuseOtherLocation && before->deviceId != login.deviceId &&
       context_.hub.IsSeated(login.playerId))
     Refuse("You are playing from another location.", "otherlocation");
-  if (config.deviceLimit > 0 && before && before->deviceId != login.deviceId &&
+  if (config.deviceLimit > 0 && before &&
+      !context_.ledger.KnowsDevice(login.playerId, login.deviceId) &&
       context_.ledger.DeviceCount(login.playerId) >= config.deviceLimit)
     Refuse("This account is used on too many devices.", "Device Limit!", "deviceLimit");
 

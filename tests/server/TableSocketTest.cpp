@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "platform/socketio/SocketIoPacket.h"
+#include "server/ServerFixture.h"
+#include "server/WsClient.h"
+
+namespace kp::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TableSocket : public ServerFixture {
+ protected:
+  void Configure(ServerConfig& c) override {
+    ServerFixture::Configure(c);
+    c.pingInterval = 150;
+    c.pingTimeout = 1000;
+    c.connectTimeout = 1000;
+    c.maxPayload = 2000;
+  }
+
+  std::unique_ptr<WsClient> Connect() {
+    auto ws = std::make_unique<WsClient>(server->Port(), Ca());
+    auto open = ws->Read();
+    EXPECT_TRUE(open && open->starts_with("0")) << open.value_or("<nothing>");
+    ws->Send("40");
+    auto connected = ws->ReadUntil("40");
+    EXPECT_TRUE(connected && connected->starts_with("40{\"sid\"")) << connected.value_or("<nothing>");
+    return ws;
+  }
+};
+
+TEST_F(TableSocket, OpenPacketOffersNoUpgradesAndTheConfiguredTimes) {
+  WsClient ws(server->Port(), Ca());
+  auto open = ws.Read();
+  ASSERT_TRUE(open);
+  auto packet = SocketIoPacket::Decode(*open);
+  ASSERT_TRUE(packet);
+  ASSERT_EQ(packet->kind, SocketIoPacket::Kind::Open);
+  EXPECT_FALSE(packet->handshake.sid.empty());
+  EXPECT_TRUE(packet->handshake.upgrades.empty());
+  EXPECT_EQ(packet->handshake.pingInterval, 150);
+  EXPECT_EQ(packet->handshake.pingTimeout, 1000);
+  EXPECT_EQ(packet->handshake.maxPayload, 2000);
+}
+
+TEST_F(TableSocket, AnsweredPingsKeepTheSocketAndAMissingPongEndsIt) {
+  auto ws = Connect();
+  for (int ping = 0; ping < 4; ++ping) {
+    auto frame = ws->ReadUntil("2", 2s, false);
+    ASSERT_EQ(frame, "2") << "ping " << ping;
+    ws->Send("3");
+  }
+  EXPECT_EQ(ws->ReadUntil("2", 2s, false), "2");
+  EXPECT_EQ(ws->ReadUntil("<", 4s, false), std::string(WsClient::kClosed));
+}
+
+TEST_F(TableSocket, ClosesWhatItCannotServe) {
+  {
+    SCOPED_TRACE("no Socket.IO connect in time");
+    WsClient ws(server->Port(), Ca());
+    ws.Read();
+    EXPECT_EQ(ws.ReadUntil("<", 3s), std::string(WsClient::kClosed));
+  }
+  {
+    SCOPED_TRACE("a frame over maxPayload");
+    auto ws = Connect();
+    ws->Send("42[\"send_message\",{\"data\":\"" + std::string(3000, 'A') + "\"}]");
+    EXPECT_EQ(ws->ReadUntil("<", 3s), std::string(WsClient::kClosed));
+  }
+  {
+    SCOPED_TRACE("a WebSocket on another path");
+    EXPECT_ANY_THROW(WsClient(server->Port(), Ca(), "/other/?EIO=4&transport=websocket"));
+    EXPECT_ANY_THROW(WsClient(server->Port(), Ca(), "/socket.io/?EIO=3&transport=websocket"));
+  }
+}
+
+TEST_F(TableSocket, UnreadablePayloadsAreRefusedAndTheSocketStays) {
+  auto ws = Connect();
+  const std::string refusedEvents[] = {
+      R"(42["play",{"data":"not base64 !"}])",
+      R"(42["play",{"data":")" + EncDec("0123456789abcdef0123456789abcdef", "0123456789abcdef")
+                                    .Encrypt(R"({"tbid":"1"})") + R"("}])",
+      R"(42["play",{"data":")" + server->Cipher().Encrypt("not json") + R"("}])",
+      R"(42["play",{"other":"x"}])",
+      R"(42["play_chaal",{"data":17}])",
+  };
+  for (auto& event : refusedEvents) {
+    SCOPED_TRACE(event);
+    ws->Send(event);
+    auto push = ws->ReadUntil("42[\"tableResponse\"");
+    ASSERT_TRUE(push && *push != WsClient::kClosed);
+    auto packet = SocketIoPacket::Decode(*push);
+    ASSERT_TRUE(packet);
+    auto envelope = JsonDocument::Parse(packet->FirstArgument());
+    Answer answer(server->Cipher().Decrypt(envelope.Root()["data"].AsString()));
+    EXPECT_NE(answer.Status(), "success");
+  }
+  ws->Send("42[\"garbage");  // not even a packet: dropped, the socket stays
+  ws->Send("2probe");
+  EXPECT_EQ(ws->ReadUntil("3"), "3probe");
+}
+
+}  // namespace
+}  // namespace kp::server::test
