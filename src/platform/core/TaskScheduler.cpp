@@ -26,6 +26,7 @@ struct TaskScheduler::Timed {
   double wake;
   std::uint64_t order;
   int clock;
+  std::uint64_t queuedFrame;
   std::coroutine_handle<> handle;
   TaskId id;
   // std::push_heap keeps the greatest first: invert for the earliest first.
@@ -37,6 +38,7 @@ struct TaskScheduler::Timed {
 struct TaskScheduler::Waiting {
   std::coroutine_handle<> handle;
   TaskId id;
+  std::uint64_t queuedFrame;
   std::function<bool()>* condition = nullptr;
 };
 
@@ -139,13 +141,15 @@ void TaskScheduler::Finish(std::uint32_t index) {
 }
 
 void TaskScheduler::WaitTime(int clock, double wake, std::coroutine_handle<> h, TaskId id) {
-  stagedTimed_.push_back({wake, order_++, clock == 0 ? 0 : 1, h, id});
+  stagedTimed_.push_back({wake, order_++, clock == 0 ? 0 : 1, engine_.FrameCount(), h, id});
 }
 
-void TaskScheduler::WaitFrame(std::coroutine_handle<> h, TaskId id) { nextFrame_.push_back({h, id}); }
+void TaskScheduler::WaitFrame(std::coroutine_handle<> h, TaskId id) {
+  nextFrame_.push_back({h, id, engine_.FrameCount()});
+}
 
 void TaskScheduler::WaitUntil(std::function<bool()>* condition, std::coroutine_handle<> h, TaskId id) {
-  conditions_.push_back({h, id, condition});
+  conditions_.push_back({h, id, engine_.FrameCount(), condition});
 }
 
 double TaskScheduler::Now(int clock) const {
@@ -153,19 +157,29 @@ double TaskScheduler::Now(int clock) const {
 }
 
 void TaskScheduler::ResumeDue() {
+  // A wait begun in this frame (in a pump, an update, or by a task resumed just now) lasts at
+  // least until the next frame.
+  const std::uint64_t frame = engine_.FrameCount();
+  std::size_t kept = 0;
   for (auto& t : stagedTimed_) {
+    if (t.queuedFrame >= frame) {
+      stagedTimed_[kept++] = t;
+      continue;
+    }
     auto& heap = timed_[t.clock];
     heap.push_back(t);
     std::push_heap(heap.begin(), heap.end());
   }
-  stagedTimed_.clear();
+  stagedTimed_.resize(kept);
 
-  std::vector<Waiting> frames;
-  frames.swap(nextFrame_);
-  for (auto& w : frames)
-    if (Live(w.id)) Resume(w.handle, w.id);
-  stagedFrame_.swap(frames);  // keeps the capacity for the next frame
   stagedFrame_.clear();
+  stagedFrame_.swap(nextFrame_);
+  for (auto& w : stagedFrame_) {
+    if (w.queuedFrame >= frame)
+      nextFrame_.push_back(w);
+    else if (Live(w.id))
+      Resume(w.handle, w.id);
+  }
 
   ResumeTimed(0, engine_.Time());
   ResumeTimed(1, engine_.UnscaledTime());

@@ -76,9 +76,8 @@ class TaskScheduler {
   std::vector<Timed> timed_[2];          // min-heaps on (wake, order)
   std::vector<Timed> stagedTimed_;       // queued this frame, considered from the next
   std::vector<Waiting> nextFrame_;
-  std::vector<Waiting> stagedFrame_;
+  std::vector<Waiting> stagedFrame_;     // the next-frame waits being resumed
   std::vector<Waiting> conditions_;
-  std::vector<Waiting> stagedConditions_;
   std::uint64_t order_ = 0;
   std::size_t running_ = 0;
 };

@@ -50,14 +50,15 @@ class Tween {
   float Duration() const;
 
   TweenCore* Core() const { return core_.get(); }
+  const std::shared_ptr<TweenCore>& Shared() const { return core_; }
 
  protected:
   std::shared_ptr<TweenCore> core_;
 };
 
 // Tweens on one timeline. A tween put in a sequence is driven by it (and no longer on its own);
-// each step takes its start value when the timeline reaches it, and time left over by a step
-// that ends mid-frame goes to the next one.
+// set a step's delay and loops before putting it in. Each step takes its start value when the
+// timeline reaches it, and time left over by a step that ends mid-frame goes to the next one.
 class Sequence : public Tween {
  public:
   Sequence() = default;
