@@ -1,6 +1,12 @@
 #include "backend/DeploymentSettings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include <toml++/toml.h>
 
 #include "platform/services/Browser.h"
 
@@ -22,7 +28,59 @@ void RequireWebAddressIfSet(const std::string& address, const char* name) {
           std::string(name) + " must be an http or https address, not \"" + address + "\"");
 }
 
+std::string Where(std::string_view source, const toml::source_region& region) {
+  return std::string(source) + ":" + std::to_string(region.begin.line);
+}
+
 }  // namespace
+
+void DeploymentSettings::ReadToml(std::string_view toml, std::string_view source) {
+  toml::table document;
+  try {
+    document = toml::parse(toml, source);
+  } catch (const toml::parse_error& e) {
+    throw DeploymentError(Where(source, e.source()) + ": " + std::string(e.description()));
+  }
+  const toml::table* table = document["deployment"].as_table();
+  if (!table) return;
+  const std::pair<const char*, std::string DeploymentSettings::*> keys[] = {
+      {"server", &DeploymentSettings::serverBaseAddress},
+      {"port", &DeploymentSettings::port},
+      {"cipher_key", &DeploymentSettings::cipherKey},
+      {"cipher_iv", &DeploymentSettings::cipherIv},
+      {"ca_file", &DeploymentSettings::caFile},
+      {"support_mail", &DeploymentSettings::supportMail},
+      {"web_site", &DeploymentSettings::webSite},
+      {"social_page", &DeploymentSettings::socialPage},
+      {"store_page", &DeploymentSettings::storePage},
+      {"app_package_id", &DeploymentSettings::appPackageId},
+      {"push_app_id", &DeploymentSettings::pushAppId},
+      {"download_link", &DeploymentSettings::downloadLink},
+      {"short_download_link", &DeploymentSettings::shortDownloadLink}};
+  for (const auto& [key, node] : *table) {
+    const auto known = std::find_if(std::begin(keys), std::end(keys),
+                                    [&](const auto& k) { return key.str() == k.first; });
+    if (known == std::end(keys))
+      throw DeploymentError(Where(source, node.source()) + ": unknown setting \"" +
+                            std::string(key.str()) + "\" in [deployment]");
+    if (const auto* text = node.as_string()) {
+      this->*(known->second) = text->get();
+    } else if (const auto* number = node.as_integer(); number && key.str() == "port") {
+      port = std::to_string(number->get());
+    } else {
+      throw DeploymentError(Where(source, node.source()) + ": the setting \"" +
+                            std::string(key.str()) + "\" must be a string");
+    }
+  }
+}
+
+void DeploymentSettings::ReadTomlFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw DeploymentError("cannot read the settings file " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  ReadToml(text.str(), path);
+}
 
 void DeploymentSettings::Validate() const {
   Require(!serverBaseAddress.empty(), "the server base address is not set");

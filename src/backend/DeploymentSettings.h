@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kp {
 
@@ -34,6 +35,14 @@ struct DeploymentSettings {
   // bytes or an IV that is not 16, or a web address (site, social page, store page) that is set
   // but not http(s).
   void Validate() const;
+
+  // Fills the settings found in the [deployment] table of a TOML text, leaving the others as
+  // they are; other tables are not looked at. Keys: server, port, cipher_key, cipher_iv, ca_file,
+  // support_mail, web_site, social_page, store_page, app_package_id, push_app_id, download_link,
+  // short_download_link. Throws DeploymentError (naming `source` and the line) for a text that
+  // is not TOML, an unknown key or a value that is not a string (the port may be an integer).
+  void ReadToml(std::string_view toml, std::string_view source);
+  void ReadTomlFile(const std::string& path);
 
   // The store page of this app: storePage + "?id=" + appPackageId.
   std::string StoreAddress() const { return storePage + "?id=" + appPackageId; }

@@ -8,10 +8,10 @@
 #include "backend/DeploymentSettings.h"
 #include "backend/GameContext.h"
 #include "backend/LoadingCanvas.h"
+#include "backend/SettingsKeys.h"
 #include "backend/URL.h"
 #include "backend/records/PlayerData.h"
 #include "platform/core/Engine.h"
-#include "platform/json/JsonWriter.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
@@ -161,7 +161,7 @@ void GameManager::ShowToast(std::string_view message, bool isLongToast) {
 
 void GameManager::LanguageConverter(Label& label, std::string_view hindi,
                                     std::string_view english) const {
-  if (context_.settings.GetInt("Language", 0) == 1) {
+  if (context_.settings.GetInt(settings_keys::kLanguage, 0) == 1) {
     label.font = label.richText ? hindiFont : defaulthindiFont;
     label.text = hindi;
   } else {
@@ -199,12 +199,7 @@ void GameManager::CountChipsSinglePlayer(std::int64_t prev, std::int64_t target,
 
 void GameManager::CheckDeviceConnection() {
   if (localPlayerID.empty() || !context_.url) return;
-  std::string json;
-  JsonWriter writer(json);
-  writer.BeginObject();
-  writer.Key("playerId");
-  writer.String(localPlayerID);
-  writer.EndObject();
+  const std::string json = URL::RequestJson({{"playerId", localPlayerID}});
   URL::RequestOptions options;
   options.logAnswer = false;
   options.onFailure = URL::OnFailure::Ignore;
@@ -224,7 +219,7 @@ void GameManager::HandleDeviceAnswer(const std::string& json) {
   canDeviceCheck = false;
   context_.url->DebugPrint("Another Device");
   ShowToast(kKickedOutToast, false);
-  context_.settings.SetFloat("Facebook", 0.f);
+  context_.settings.SetFloat(settings_keys::kFacebook, 0.f);
   context_.scenes.Load(context_.url->LOGIN_SCENE);
 }
 

@@ -7,6 +7,7 @@
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "backend/LoadingCanvas.h"
+#include "platform/json/JsonWriter.h"
 
 namespace kp {
 namespace {
@@ -90,6 +91,19 @@ std::string URL::TrimNameForOthers(std::string_view name, bool isLoginWithFacebo
 std::string URL::TrimNameForSideshow(std::string_view name, std::string_view isLoginWithFacebook,
                                      std::string_view tempname) {
   return TrimNameForOthers(name, isLoginWithFacebook == "1", tempname);
+}
+
+std::string URL::RequestJson(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  std::string json;
+  JsonWriter writer(json);
+  writer.BeginObject();
+  for (const auto& [name, value] : fields) {
+    writer.Key(name);
+    writer.String(value);
+  }
+  writer.EndObject();
+  return json;
 }
 
 HttpRequestId URL::Get(std::string_view api, std::string_view json, AnswerHandler onAnswer,

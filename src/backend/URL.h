@@ -9,10 +9,12 @@
 // thread inside the Http's Pump().
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/http/Http.h"
 
@@ -96,6 +98,10 @@ class URL {
                                          std::string_view tempname);
   // A guest's name: trimmed, then "KSM_" and its first three characters; empty stays empty.
   static std::string GuestName(std::string_view name);
+
+  // A request record: a JSON object of text values in the given order.
+  static std::string RequestJson(
+      std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
 
   using OnFailure = RestFailure;
   using RequestOptions = RestRequestOptions;

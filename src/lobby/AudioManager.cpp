@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "backend/SettingsKeys.h"
 #include "backend/URL.h"
 #include "platform/scene/Image.h"
 #include "platform/services/Services.h"
@@ -11,8 +12,8 @@
 namespace kp {
 namespace {
 
-constexpr std::string_view kSound = "Sound";
-constexpr std::string_view kVibration = "Vibration";
+constexpr std::string_view kSound = settings_keys::kSound;
+constexpr std::string_view kVibration = settings_keys::kVibration;
 
 }  // namespace
 

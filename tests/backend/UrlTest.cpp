@@ -206,3 +206,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kp::test
+
+namespace kp::test {
+namespace {
+
+TEST(DeploymentTomlTest, ReadsItsOwnTableAndLeavesTheRest) {
+  DeploymentSettings d;
+  d.supportMail = "kept@example.org";
+  d.ReadToml(R"(
+[window]
+width = 1280
+[deployment]
+server = "https://play.example.org"
+port = 9443
+cipher_key = "0123456789abcdef0123456789abcdef"
+cipher_iv = "fedcba9876543210"
+store_page = "https://store.example.org/details"
+app_package_id = "com.example.game"
+)", "game.toml");
+  EXPECT_EQ(d.serverBaseAddress, "https://play.example.org");
+  EXPECT_EQ(d.port, "9443");
+  EXPECT_EQ(d.supportMail, "kept@example.org");
+  EXPECT_EQ(d.StoreAddress(), "https://store.example.org/details?id=com.example.game");
+  EXPECT_NO_THROW(d.Validate());
+}
+
+struct BadTomlCase {
+  const char* text;
+  const char* mentions;
+};
+
+class BadDeploymentTomlTest : public testing::TestWithParam<BadTomlCase> {};
+
+TEST_P(BadDeploymentTomlTest, IsAClearErrorNamingTheFileAndLine) {
+  DeploymentSettings d;
+  try {
+    d.ReadToml(GetParam().text, "game.toml");
+    FAIL() << "accepted " << GetParam().text;
+  } catch (const DeploymentError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("game.toml:"), std::string::npos) << message;
+    EXPECT_NE(message.find(GetParam().mentions), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadDeploymentTomlTest,
+    testing::Values(BadTomlCase{"[deployment]\nsever = \"https://x\"\n", "sever"},
+                    BadTomlCase{"[deployment]\ncipher_key = 12\n", "cipher_key"},
+                    BadTomlCase{"[deployment]\nport = 1.5\n", "port"},
+                    BadTomlCase{"[deployment\nserver = \"https://x\"\n", "game.toml:1"}));
+
+}  // namespace
+}  // namespace kp::test
