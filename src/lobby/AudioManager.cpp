@@ -15,6 +15,17 @@ namespace {
 constexpr std::string_view kSound = settings_keys::kSound;
 constexpr std::string_view kVibration = settings_keys::kVibration;
 
+// A switch is on for any non-zero value; flipping stores 0 or 1 and returns whether it is on.
+bool FlipSwitch(SettingsStore& settings, std::string_view key) {
+  const bool on = settings.GetInt(key, 0) == 0;
+  settings.SetInt(key, on ? 1 : 0);
+  return on;
+}
+
+void ShowSwitch(Image* image, const std::string& sprite) {
+  if (image) image->sprite = sprite;
+}
+
 }  // namespace
 
 std::vector<Sounds> DefaultSoundTable() {
@@ -68,35 +79,23 @@ void AudioManager::PlayVibration() {
 void ToggleSounds::OnEnable() { Show(context_.settings.GetInt(kSound, 0) != 0); }
 
 void ToggleSounds::ToggleSound() {
-  if (context_.settings.GetInt(kSound, 0) != 0) {
-    context_.settings.SetInt(kSound, 0);
-    Show(false);
-    return;
-  }
-  context_.settings.SetInt(kSound, 1);
-  Show(true);
-  context_.PlaySound("click");
+  const bool on = FlipSwitch(context_.settings, kSound);
+  Show(on);
+  if (on) context_.PlaySound("click");
 }
 
-void ToggleSounds::Show(bool on) {
-  if (soundButtonImage) soundButtonImage->sprite = on ? soundOn : soundOff;
-}
+void ToggleSounds::Show(bool on) { ShowSwitch(soundButtonImage, on ? soundOn : soundOff); }
 
 void ToggleVibration::OnEnable() { Show(context_.settings.GetInt(kVibration, 0) != 0); }
 
 void ToggleVibration::ToggleVibrations() {
-  if (context_.settings.GetInt(kVibration, 0) != 0) {
-    context_.settings.SetInt(kVibration, 0);
-    Show(false);
-    return;
-  }
-  context_.settings.SetInt(kVibration, 1);
-  Show(true);
-  if (context_.sound) context_.sound->PlayVibration();
+  const bool on = FlipSwitch(context_.settings, kVibration);
+  Show(on);
+  if (on && context_.sound) context_.sound->PlayVibration();
 }
 
 void ToggleVibration::Show(bool on) {
-  if (vibrationButtonImage) vibrationButtonImage->sprite = on ? vibrationOn : vibrationOff;
+  ShowSwitch(vibrationButtonImage, on ? vibrationOn : vibrationOff);
 }
 
 }  // namespace kp

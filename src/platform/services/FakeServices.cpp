@@ -122,21 +122,23 @@ void FakePurchases::FailInitialize(std::string reason) {
   if (listener) listener->OnInitializeFailed(std::move(reason));
 }
 
-PurchaseProcessing FakePurchases::CompletePurchase(std::string receipt) {
-  if (purchasesInFlight.empty() || !listener) return PurchaseProcessing::Pending;
+Product FakePurchases::TakeInFlight() {
   Product product{purchasesInFlight.front(), purchasesInFlight.front(), true, "", {}};
   if (const Product* known = Find(product.id)) product = *known;
-  product.receipt = std::move(receipt);
   purchasesInFlight.erase(purchasesInFlight.begin());
+  return product;
+}
+
+PurchaseProcessing FakePurchases::CompletePurchase(std::string receipt) {
+  if (purchasesInFlight.empty() || !listener) return PurchaseProcessing::Pending;
+  Product product = TakeInFlight();
+  product.receipt = std::move(receipt);
   return listener->ProcessPurchase(product);
 }
 
 void FakePurchases::FailPurchase(std::string reason) {
   if (purchasesInFlight.empty() || !listener) return;
-  Product product{purchasesInFlight.front(), purchasesInFlight.front(), true, "", {}};
-  if (const Product* known = Find(product.id)) product = *known;
-  purchasesInFlight.erase(purchasesInFlight.begin());
-  listener->OnPurchaseFailed(product, std::move(reason));
+  listener->OnPurchaseFailed(TakeInFlight(), std::move(reason));
 }
 
 void FakeRewardedAds::Initialize() {

@@ -145,6 +145,9 @@ class FakePurchases final : public Purchases {
   bool initialized = false;
   std::vector<Product> products;
   std::vector<std::string> purchasesInFlight;
+
+ private:
+  Product TakeInFlight();
 };
 
 class FakeRewardedAds final : public RewardedAds {
