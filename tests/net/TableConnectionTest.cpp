@@ -1,0 +1,163 @@
+// The table connection: address, join, queue, gate, pacing, background rule and the pushes that
+// would have jammed the gate.
+
+#include "net/NetFixture.h"
+#include "net/ResponseKinds.h"
+
+namespace kp::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TableConnectionTest : public NetFixture {};
+
+TEST_F(TableConnectionTest, JoinsOnceAtTheFirstConnectedFrame) {
+  EXPECT_EQ(socket->url, "wss://127.0.0.1:9000/socket.io/?EIO=4&transport=websocket");
+  EXPECT_TRUE(Logged("URL : wss://127.0.0.1:9000/socket.io/?EIO=4&transport=websocket"));
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_TRUE(socket->emitted.empty());
+  EXPECT_FALSE(gm->isSocketConnectedToServer);
+
+  Connect();
+  EXPECT_TRUE(gm->isSocketConnectedToServer);
+  ASSERT_EQ(EmittedEvents(), std::vector<std::string>{"play"});
+  EXPECT_EQ(Decrypted(socket->emitted[0]),
+            R"({"tbid":"t1","playerId":"me","type":"limit","tblBootedAmount":"100"})");
+
+  socket->SetTransportConnected(false);
+  Frame();
+  EXPECT_FALSE(gm->isSocketConnectedToServer);
+  Connect();
+  EXPECT_EQ(EmittedEvents(), std::vector<std::string>{"play"});
+}
+
+TEST_F(TableConnectionTest, PushesOfOneFrameAreHandledInLaterFramesInArrivalOrder) {
+  Push(Response("get_table_info", {}, "error"));
+  Push(Response("user_turn", {}, "error"));
+  Push(Response("pack", {}, "error"));
+  UntilHandled(3);
+  ASSERT_EQ(handled.size(), 3u);
+  EXPECT_EQ(handled[0].kind, "get_table_info");
+  EXPECT_EQ(handled[1].kind, "user_turn");
+  EXPECT_EQ(handled[2].kind, "pack");
+  EXPECT_LT(handled[0].frame, handled[1].frame);
+  EXPECT_LT(handled[1].frame, handled[2].frame);
+}
+
+// After each kind, the next push waits for that kind's pause: never less, and at most the two
+// frames a zero wait takes (the wait ends in the next frame, the loop runs in the one after).
+TEST_F(TableConnectionTest, EveryKindPausesTheQueueForItsDelay) {
+  for (const ResponseKind& kind : kResponseKinds) {
+    SCOPED_TRACE(std::string(kind.responseMessage));
+    const std::size_t before = handled.size();
+    Push(Response(kind.responseMessage, {}, "error"));
+    Push(Response("get_table_info", {}, "error"));
+    UntilHandled(before + 2);
+    const double waited = handled[before + 1].time - handled[before].time;
+    EXPECT_GE(waited, kind.delay - 1e-6);
+    EXPECT_LE(waited, kind.delay + 2.5 / 60.0);
+  }
+}
+
+TEST_F(TableConnectionTest, WithoutDelayLongPausesShrinkToOneResponsePerFrame) {
+  net->isNotDelay = true;
+  for (const char* kind : {"start_game", "game_finished", "get_table_info"})
+    Push(Response(kind, {}, "error"));
+  UntilHandled(3);
+  EXPECT_LE(handled[2].time - handled[0].time, 4.5 / 60.0);
+  EXPECT_LT(handled[0].frame, handled[1].frame);
+  EXPECT_LT(handled[1].frame, handled[2].frame);
+}
+
+TEST_F(TableConnectionTest, PushesWaitInTheQueueWhileInTheBackground) {
+  net->OnApplicationPause(true);
+  Push(Response("get_table_info", {}, "error"));
+  Push(Response("pack", {}, "error"));
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_TRUE(handled.empty());
+  EXPECT_EQ(net->networkResponses.size(), 2u);
+  wallClock += 3s;
+  net->OnApplicationPause(false);
+  UntilHandled(2);
+  EXPECT_EQ(handled[0].kind, "get_table_info");
+  EXPECT_EQ(handled[1].kind, "pack");
+  EXPECT_EQ(socket->closeCalls, 0);
+}
+
+TEST_F(TableConnectionTest, OnlyAStayOfMoreThanTenSecondsClosesTheConnection) {
+  struct Case {
+    std::chrono::milliseconds stay;
+    bool closes;
+  };
+  for (const Case c : {Case{10s, false}, Case{10001ms, true}, Case{11s, true}}) {
+    SCOPED_TRACE(c.stay.count());
+    Connect();
+    const int closesBefore = socket->closeCalls;
+    net->canReadResponses = false;
+    net->OnApplicationPause(true);
+    wallClock += c.stay;
+    net->OnApplicationPause(false);
+    EXPECT_EQ(socket->closeCalls - closesBefore, c.closes ? 1 : 0);
+    EXPECT_EQ(gm->isSocketConnectedToServer, !c.closes);
+    EXPECT_EQ(net->canReadResponses, c.closes);
+    net->canReadResponses = true;
+  }
+  const std::size_t before = handled.size();
+  Push(Response("get_table_info", {}, "error"));
+  UntilHandled(before + 1);
+}
+
+TEST_F(TableConnectionTest, AnErrorStatusChangesNothingButPauses) {
+  Push(Response("get_table_info", {R"({"type":"nolimit","chaalAmountLimit":"9000"})"}, "error"));
+  UntilHandled(1);
+  EXPECT_NE(Table().tableType, "nolimit");
+  EXPECT_EQ(Table().maxChaalLimit, 0);
+  EXPECT_TRUE(handled[0].completed);
+}
+
+// Each of these once left the gate shut for good; the next push must now follow in the very
+// next frame (or, after a failing handler, when that handler's pause ends).
+TEST_F(TableConnectionTest, APushThatCannotBeAppliedNeverJamsTheQueue) {
+  struct Case {
+    const char* what;
+    std::string argument;
+    bool reachesHandler;
+  };
+  const Case cases[] = {
+      {"not Base64", R"({"data":"@@not base64@@"})", false},
+      {"not JSON inside", "{\"data\":\"" + Encrypt("not json") + "\"}", false},
+      {"no data member", R"({"other":1})", false},
+      {"unknown kind", "{\"data\":\"" + Encrypt(Response("dance", {})) + "\"}", false},
+      {"malformed number",
+       "{\"data\":\"" + Encrypt(Response("get_table_info", {R"({"chaalAmountLimit":"12.5"})"})) +
+           "\"}",
+       true},
+      {"entry missing", "{\"data\":\"" + Encrypt(Response("get_table_info", {})) + "\"}", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = handled.size();
+    socket->Push("tableResponse", c.argument);
+    Push(Response("pack", {}, "error"));
+    UntilHandled(before + (c.reachesHandler ? 2 : 1));
+    const Handled& next = handled.back();
+    EXPECT_EQ(next.kind, "pack");
+    if (c.reachesHandler) {
+      EXPECT_FALSE(handled[before].completed);
+    }
+    EXPECT_TRUE(net->networkResponses.empty());
+  }
+}
+
+TEST_F(TableConnectionTest, UndecryptablePushIsFollowedInTheNextFrame) {
+  socket->Push("tableResponse", R"({"data":"AAAA"})");
+  Push(Response("pack", {}, "error"));
+  Frame();
+  EXPECT_TRUE(handled.empty());
+  Frame();
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_EQ(handled[0].frame, engine.FrameCount());
+}
+
+}  // namespace
+}  // namespace kp::test
