@@ -1,0 +1,123 @@
+// The table socket against npm's socket.io-client: the reference client connects over wss,
+// emits "play" with an encrypted PlayerLoginJSON and must receive the table and its players.
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <filesystem>
+
+#include "interop_transport/NodePeer.h"
+#include "net/records/ClientRecords.h"
+#include "net/records/TableResponseData.h"
+#include "server/ServerFixture.h"
+
+namespace kp::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Quoted(std::string_view text) {
+  std::string out;
+  JsonWriter::AppendEscaped(out, text);
+  return out;
+}
+
+class TableSocketInterop : public ServerFixture {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(std::string(KP_SOURCE_DIR) +
+                                 "/tools/node/node_modules/socket.io-client"))
+      GTEST_SKIP() << "tools/node is not installed (scripts/install-deps)";
+    ServerFixture::SetUp();
+  }
+  void Configure(ServerConfig& c) override {
+    ServerFixture::Configure(c);
+    c.botCount = 8;
+    c.fastPace = true;
+  }
+
+  std::unique_ptr<kp::testing::NodePeer> Client() {
+    auto peer = std::make_unique<kp::testing::NodePeer>(
+        std::string(KP_SOURCE_DIR) + "/tests/interop_server/table-client.js",
+        std::vector<std::string>{});
+    peer->Send(R"({"cmd":"connect","url":)" + Quoted(server->BaseUrl()) + R"(,"ca":)" +
+               Quoted(Ca()) + R"(,"key":)" + Quoted(server->Files().cipherKey) + R"(,"iv":)" +
+               Quoted(server->Files().cipherIv) + "}");
+    return peer;
+  }
+
+  // The next push whose responseMessage is `message`, read as the table response record.
+  std::optional<TableResponseData> Push(kp::testing::NodePeer& peer, std::string_view message) {
+    auto line = peer.Take("push", 15s, [&](simdjson::dom::element e) {
+      std::string_view json = e["json"];
+      return TableResponseData::CreateFromJSON(std::string(json)).responseMessage == message;
+    });
+    if (!line) return std::nullopt;
+    simdjson::dom::parser parser;
+    std::string_view json = parser.parse(*line)["json"];
+    return TableResponseData::CreateFromJSON(std::string(json));
+  }
+};
+
+TEST_F(TableSocketInterop, PlayGetsTheTableAndItsPlayers) {
+  Answer login(Login("interop-1"));
+  ASSERT_EQ(login.Status(), "success");
+  Answer table(Call("findTable", R"({"playerId":"interop-1","type":"limit","bootAmount":"100"})"));
+  ASSERT_EQ(table.Status(), "success") << table["popupMessageBody"].AsString();
+  EXPECT_EQ(table.Field("port"), std::to_string(server->Port()));
+  auto tbid = table.Field("tbid");
+
+  auto peer = Client();
+  ASSERT_TRUE(peer->Take("connected", 15s)) << "socket.io-client did not connect";
+  PlayerLoginJSON play{tbid, "interop-1", "limit", "100"};
+  peer->Send(R"({"cmd":"emit","name":"play","plain":)" + Quoted(WriteRecord(play)) + "}");
+
+  auto info = Push(*peer, "get_table_info");
+  ASSERT_TRUE(info) << "no get_table_info";
+  EXPECT_EQ(info->status, "success");
+  ASSERT_FALSE(info->response.empty());
+  const auto& t = info->response[0];
+  EXPECT_EQ(t.type, "limit");
+  EXPECT_EQ(t.bootedAmountChips, "100");
+  EXPECT_FALSE(t.chaalAmountLimit.empty());
+  EXPECT_FALSE(t.tableAmountLimit.empty());
+  EXPECT_FALSE(t.totalAmount.empty());
+
+  auto players = Push(*peer, "new_players_connected");
+  ASSERT_TRUE(players) << "no new_players_connected";
+  EXPECT_EQ(players->status, "success");
+  const TableResponseDataResponse* me = nullptr;
+  for (auto& p : players->response) {
+    EXPECT_FALSE(p.playerId.empty());
+    EXPECT_FALSE(p.position.empty());
+    EXPECT_FALSE(p.name.empty());
+    EXPECT_FALSE(p.chips.empty());
+    EXPECT_FALSE(p.sittingTable.empty());
+    if (p.playerId == "interop-1") me = &p;
+  }
+  ASSERT_NE(me, nullptr) << "the joining player is not among the players";
+  EXPECT_EQ(me->chips, std::to_string(server->Ledger().Find("interop-1")->chips));
+  EXPECT_EQ(me->sittingTable, "true");
+  EXPECT_EQ(me->tempname, "-1");
+  EXPECT_EQ(me->facebook, "0");
+  EXPECT_FALSE(me->maxTimer.empty());
+  EXPECT_FALSE(me->maxBlind.empty());
+  EXPECT_FALSE(me->forceDeduct.empty());
+}
+
+TEST_F(TableSocketInterop, PlayForATableNotHandedOutIsRefused) {
+  Login("interop-2");
+  auto peer = Client();
+  ASSERT_TRUE(peer->Take("connected", 15s));
+  PlayerLoginJSON play{"no-such-table", "interop-2", "limit", "100"};
+  peer->Send(R"({"cmd":"emit","name":"play","plain":)" + Quoted(WriteRecord(play)) + "}");
+  auto line = peer->Take("push", 15s);
+  ASSERT_TRUE(line) << "no answer to a refused play";
+  simdjson::dom::parser parser;
+  std::string_view json = parser.parse(*line)["json"];
+  EXPECT_NE(TableResponseData::CreateFromJSON(std::string(json)).status, "success");
+  ExpectConserved();
+}
+
+}  // namespace
+}  // namespace kp::server::test
