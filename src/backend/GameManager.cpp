@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "backend/AnalyticsManager.h"
 #include "backend/DeploymentSettings.h"
@@ -51,10 +52,16 @@ void ReadSize(const std::string& bytes, Picture& picture) {
   }
 }
 
+// In single precision as the count is shown; amounts near the 64-bit limits round to 2^63 in
+// a float, which no int64 holds, so the step is held inside the range before it is cut.
 std::int64_t LerpTowardZero(std::int64_t from, std::int64_t to, float fraction) {
   const float a = static_cast<float>(from);
   const float b = static_cast<float>(to);
-  return static_cast<std::int64_t>(a + (b - a) * fraction);
+  const float value = a + (b - a) * fraction;
+  constexpr float kLimit = 9223372036854775808.0f;  // 2^63
+  if (value >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (value < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
 }
 
 Task CountTask(Engine& engine, Label& label, std::int64_t prev, std::int64_t target,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
+#include <utility>
 
 #include "BackendFixture.h"
 #include "backend/AnalyticsManager.h"
@@ -98,6 +100,24 @@ TEST_F(GameManagerTest, CountChipsSinglePlayerCountsDownInTheCompactFormOnly) {
   Frames(40);
   EXPECT_EQ(label.text, NumberFormat::FormatNumber(1000));
   EXPECT_EQ(gm->tempTotalAmountOnTable, 0);
+}
+
+TEST_F(GameManagerTest, CountsReachTheEdgesOfTheChipRange) {
+  Label& label = scenes.ActiveScene()->Root().CreateChild("pot").AddComponent<Label>();
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  for (auto [prev, target] : {std::pair{kMax - 5, kMax}, std::pair{kMin, kMax}, std::pair{kMax, kMin}}) {
+    gm->CountChips(prev, target, label);
+    for (int frame = 0; frame < 70; ++frame) {
+      // Near the top every step rounds to the limit in single precision; none may wrap.
+      if (prev == kMax - 5) {
+        ASSERT_EQ(label.text, NumberFormat::FormatNumberOnTable(kMax)) << frame;
+      }
+      Frames(1);
+    }
+    EXPECT_EQ(label.text, NumberFormat::FormatNumberOnTable(target));
+    EXPECT_EQ(gm->tempTotalAmountOnTable, target);
+  }
 }
 
 TEST_F(GameManagerTest, ACountEndsWithItsLabel) {
