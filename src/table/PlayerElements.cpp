@@ -118,7 +118,12 @@ void PlayerElements::TakeLocalLimits(const TableEvent& event, std::size_t pos) {
         gm.forceDeduct = deduct;
         SetText(tElements->forceDeductText, std::to_string(deduct));
     }
-    if (event.Has(pos, "maxTimer")) maxTimer = WireFloat(entry.maxTimer, "maxTimer");
+    if (event.Has(pos, "maxTimer")) {
+        maxTimer = WireFloat(entry.maxTimer, "maxTimer");
+        // The ring is otherwise sized only by ResetPlayer, which the scene start runs before any
+        // turn length is known: the first game would show a ring stuck at zero, with no warning.
+        if (timerSlider) timerSlider->SetMaxValue(maxTimer);
+    }
     if (event.Has(pos, "variation")) {
         const bool choosing = entry.variation == "1";
         if (choosing && isLocalPlayer) {
