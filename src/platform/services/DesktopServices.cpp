@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -48,22 +49,25 @@ class LogShareSheet final : public ShareSheet {
   }
 };
 
-// The address goes to xdg-open as one argument, never through a shell.
+// The address goes to xdg-open as one argument, never through a shell. xdg-open may wait for
+// the browser it starts, so the frame loop never waits for it: finished ones are reaped later.
 class SystemBrowser final : public Browser {
  public:
   explicit SystemBrowser(bool launch) : launch_(launch) {}
+  ~SystemBrowser() override { ReapFinished(); }
   bool Open(std::string_view address) override {
     if (!IsOpenableAddress(address)) {
       spdlog::warn("browser: refused an address that is not http, https or mailto");
       return false;
     }
     spdlog::info("browser: {}", address);
+    ReapFinished();
     if (launch_) Launch(std::string(address));
     return true;
   }
 
  private:
-  static void Launch(std::string address) {
+  void Launch(std::string address) {
     std::string program = "xdg-open";
     char* argv[] = {program.data(), address.data(), nullptr};
     pid_t pid = 0;
@@ -71,11 +75,16 @@ class SystemBrowser final : public Browser {
       spdlog::warn("browser: xdg-open could not be started");
       return;
     }
-    // xdg-open hands the address over and exits quickly; reap it so it leaves no zombie.
-    int status = 0;
-    waitpid(pid, &status, 0);
+    children_.push_back(pid);
+  }
+  void ReapFinished() {
+    std::erase_if(children_, [](pid_t pid) {
+      int status = 0;
+      return waitpid(pid, &status, WNOHANG) != 0;
+    });
   }
   bool launch_;
+  std::vector<pid_t> children_;
 };
 
 class SilentAudioPlayer final : public AudioPlayer {
