@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "net/records/ClientRecords.h"
+#include "net/records/TableResponseData.h"
 #include "platform/socketio/SocketIoPacket.h"
 #include "server/ServerFixture.h"
 #include "server/WsClient.h"
@@ -99,6 +101,58 @@ TEST_F(TableSocket, UnreadablePayloadsAreRefusedAndTheSocketStays) {
   ws->Send("42[\"garbage");  // not even a packet: dropped, the socket stays
   ws->Send("2probe");
   EXPECT_EQ(ws->ReadUntil("3"), "3probe");
+}
+
+}  // namespace
+}  // namespace kp::server::test
+
+namespace kp::server::test {
+namespace {
+
+class TableGame : public ServerFixture {
+ protected:
+  void Configure(ServerConfig& c) override {
+    ServerFixture::Configure(c);
+    c.botCount = 6;
+    c.fastPace = true;
+  }
+
+  // The decrypted record of the next push, answering pings on the way.
+  std::optional<TableResponseData> NextPush(WsClient& ws, std::chrono::milliseconds deadline) {
+    auto frame = ws.ReadUntil("42[\"tableResponse\"", deadline);
+    if (!frame || *frame == WsClient::kClosed) return std::nullopt;
+    auto packet = SocketIoPacket::Decode(*frame);
+    if (!packet) return std::nullopt;
+    auto envelope = JsonDocument::Parse(packet->FirstArgument());
+    return TableResponseData::CreateFromJSON(
+        server->Cipher().Decrypt(envelope.Root()["data"].AsString()));
+  }
+};
+
+TEST_F(TableGame, AGameWithBotsFinishesAndKeepsEveryChip) {
+  Login("human");
+  Answer table(Call("findTable", R"({"playerId":"human","type":"limit","bootAmount":"100"})"));
+  ASSERT_EQ(table.Status(), "success") << table["popupMessageBody"].AsString();
+  WsClient ws(server->Port(), Ca());
+  ws.Read();
+  ws.Send("40");
+  ASSERT_TRUE(ws.ReadUntil("40"));
+  PlayerLoginJSON play{table.Field("tbid"), "human", "limit", "100"};
+  ws.Send(EncodeEvent("play", "{\"data\":" + JsonQuote(server->Cipher().Encrypt(WriteRecord(play))) + "}"));
+
+  std::vector<std::string> seen;
+  auto deadline = std::chrono::steady_clock::now() + 60s;
+  bool finished = false;
+  while (!finished && std::chrono::steady_clock::now() < deadline && seen.size() < 2000) {
+    auto push = NextPush(ws, 10s);
+    ASSERT_TRUE(push) << "the table went silent after " << (seen.empty() ? "nothing" : seen.back());
+    seen.push_back(push->responseMessage);
+    finished = push->responseMessage == "game_finished";
+  }
+  ASSERT_TRUE(finished) << "no game_finished within the deadline";
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "start_game"), seen.end());
+  server->Stop();
+  ExpectConserved();
 }
 
 }  // namespace
