@@ -10,19 +10,20 @@
 namespace kp {
 
 AnalyticsManager::AnalyticsManager(GameContext& context) : context_(context) {
-  check_ = context_.engine.AddUpdate([this] { FinishCheck(); });
-  context_.services.analytics->CheckDependencies([this](bool available, std::string status) {
-    if (!available) failedStatus_ = std::move(status);  // published by the store below
-    outcome_.store(available ? kAvailable : kFailed, std::memory_order_release);
-  });
+  finish_ = context_.engine.AddUpdate([this] { FinishCheck(); });
+  context_.services.analytics->CheckDependencies(
+      [check = check_](bool available, std::string status) {
+        if (!available) check->failedStatus = std::move(status);  // published by the store below
+        check->outcome.store(available ? kAvailable : kFailed, std::memory_order_release);
+      });
 }
 
 void AnalyticsManager::FinishCheck() {
-  const int outcome = outcome_.load(std::memory_order_acquire);
+  const int outcome = check_->outcome.load(std::memory_order_acquire);
   if (outcome == kWaiting) return;
-  check_.Reset();
+  finish_.Reset();
   if (outcome == kFailed) {
-    spdlog::error("analytics dependencies are not available: {}", failedStatus_);
+    spdlog::error("analytics dependencies are not available: {}", check_->failedStatus);
     return;
   }
   Analytics& analytics = *context_.services.analytics;

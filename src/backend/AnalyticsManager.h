@@ -8,6 +8,7 @@
 // One per GameContext (GameContext::MakeAnalytics); lives as long as the context.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,13 +29,17 @@ class AnalyticsManager {
 
  private:
   enum Outcome : int { kWaiting, kAvailable, kFailed };
+  // Shared with the service's callback, which may outlive this wrapper.
+  struct Check {
+    std::atomic<int> outcome{kWaiting};
+    std::string failedStatus;  // written before outcome, read after it
+  };
   void FinishCheck();
 
   GameContext& context_;
-  std::atomic<int> outcome_{kWaiting};
-  std::string failedStatus_;
+  std::shared_ptr<Check> check_ = std::make_shared<Check>();
   bool ready_ = false;
-  Subscription check_;
+  Subscription finish_;
 };
 
 }  // namespace kp

@@ -55,6 +55,8 @@ class GameContext {
   GameManager* gameManager = nullptr;
   SoundEffects* sound = nullptr;
 
+  // Make the global state first: the gateway writes its first debug line as it is made, and
+  // debug lines follow the global state's isDebuging.
   URL& MakeURL();
   AnalyticsManager& MakeAnalytics();
   // The global state and its companions sit on an element "GameManager" of the scene manager's

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <utility>
 
 #include "backend/AnalyticsManager.h"
 #include "backend/DeploymentSettings.h"
@@ -120,6 +121,7 @@ void GameManager::InitSocialLogin() {
 }
 
 void GameManager::Start() {
+  if (std::exchange(started_, true)) return;
   Services& services = context_.services;
   if (!services.ads->IsInitialized()) services.ads->Initialize();
   Invoke("RevokeDataConsent", 1.f, [this] { context_.services.ads->RevokeDataConsent(); });

@@ -58,7 +58,8 @@ class GameManager : public TaskOwner {
 
   // After every object of the first scene is alive: ads, the consent revocation one second
   // later, the account check every 5 seconds (first in 5 s), push notifications and their
-  // permission, the promotional picture flag, the phone-state permission.
+  // permission, the promotional picture flag, the phone-state permission. Runs once; later
+  // calls do nothing.
   void Start();
 
   std::string versionNumber;
@@ -150,6 +151,7 @@ class GameManager : public TaskOwner {
 
   GameContext& context_;
   std::unique_ptr<LoadingCanvas> ownedLoadingCanvas_;
+  bool started_ = false;
 };
 
 }  // namespace kp

@@ -165,6 +165,7 @@ TEST_F(DeviceCheckTest, SendsNothingBeforeALogin) {
 TEST_F(DeviceCheckTest, RunsEveryFiveSecondsFromFiveSecondsAfterStart) {
   gm->localPlayerID = "p1";
   gm->Start();
+  gm->Start();  // a second start must not start a second timer
   Seconds(4.5);
   EXPECT_TRUE(Checks().empty());
   Seconds(0.5);
