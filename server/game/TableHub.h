@@ -3,8 +3,9 @@
 // event to OnEvent and each closed connection to OnDisconnect; the REST handlers seat players
 // with FindTable and the private-table calls. The hub owns its tables; each table runs on a
 // strand of its own and moves chips only through the Ledger. The hub is built by the server
-// after the Ledger and dies before it; its destructor stops every table and cancels their
-// timers, so the Scheduler must still be alive then.
+// after the Ledger and dies before it. Destroy it once the threads that run the Scheduler have
+// stopped: the destructor closes every table on the calling thread, giving the chips of every
+// unfinished game back to the players who put them in; tasks still queued then do nothing.
 //
 // Every public operation is safe to call from any thread.
 

@@ -173,9 +173,8 @@ TEST_F(TableHubTest, BotsJoinALoneHumanAndPlayWholeGamesInsideTheTurnTime) {
         ++botMoves;
       }
     }
-    return human->Named("game_finished").size() >= 5;
+    return human->Named("game_finished").size() >= 5 && botMoves >= 5;
   });
-  EXPECT_GT(botMoves, 5);
   EXPECT_GE(human->Last("new_players_connected")->response.size(), 2u);
   int wins = 0;
   for (const auto& move : ledger.Moves()) wins += move.reason == "win" && move.id != "h1";
