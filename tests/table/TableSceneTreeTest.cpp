@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "TableFixture.h"
+#include "platform/scene/Animator.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/ViewElement.h"
+#include "table/Cards.h"
+#include "table/GetButtonList.h"
+#include "table/InstantiateGiftsAnimation.h"
+#include "table/TableEffects.h"
+
+namespace kp::test {
+namespace {
+
+using TableSceneTree = TableFixture;
+
+// Every role a seat operation or a handler reaches for; a missing one would make an operation
+// silently do nothing on that seat.
+TEST_F(TableSceneTree, EverySeatRoleIsInTheTree) {
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        PlayerElements& s = Seat(i);
+        const void* roles[] = {
+            s.playerPanelGO, s.playerInviteGO, s.nameText, s.chipsText, s.profileImage,
+            s.profileImageBlur, s.dealerGO, s.seenGO, s.packGO, s.forceSSGO,
+            s.selectingVariationGO, s.chatHeadPanel, s.chatText, s.cardsGO,
+            s.cardMainPanel[0], s.cardMainPanel[1], s.cardMainPanel[2], s.localCardsImage[0],
+            s.localCardsImage[1], s.localCardsImage[2], s.jokerCardsGO[0], s.jokerCardsGO[1],
+            s.jokerCardsGO[2], s.cardMainPanel_1_FirstPos, s.cardMainPanel_2_FirstPos,
+            s.cardMainPanel_3_FirstPos, s.viewCardButton, s.timerSlider,
+            s.timerColorSliderImage, s.timerHandleColorSliderImage, s.turnAnimationGO,
+            s.turnAmountGo, s.turnAmountText, s.turnTypeText, s.glowImageGO,
+            s.chipsCanvasGroup, s.chipsMovementText, s.bootAmountTransform, s.winnerTextGO,
+            s.winningCardText, s.winGO, s.winGO_Particles, s.winnerTextImage,
+            s.acceptSideShowGO, s.declineSideShowGO, s.giftButton};
+        for (std::size_t r = 0; r < std::size(roles); ++r) EXPECT_NE(roles[r], nullptr) << r;
+        EXPECT_FALSE(s.blackStrip.empty());
+        EXPECT_FALSE(s.blackSprites.empty());
+        EXPECT_TRUE(s.playerPanelGO->IsDescendantOf(view.players->Owner()));
+    }
+}
+
+TEST_F(TableSceneTree, EveryTableRoleIsInTheTree) {
+    TableElements& t = *table;
+    const void* roles[] = {
+        t.tableInfoGO, t.bootAmountText, t.bootAmountText_Info, t.maxChaalText,
+        t.maxChaalText_Info, t.maxPotLimitText, t.maxPotLimitText_Info, t.maxNumberOfBlindText,
+        t.forceDeductText, t.forceSideShowCountText, t.privateTableCodeGO,
+        t.privateTableCodeText, t.variationTableCodeGO, t.variationTableCodeText, t.messageText,
+        t.tableMessageText, t.mainTableInfoPanel, t.tableInfoPanels[0], t.tableInfoPanels[1],
+        t.tableInfoPanels[2], t.totalAmountOnTableGO, t.totalAmountOnTableText,
+        t.chipsBounceAnim, t.tableTotalAmountGO, t.cardDistributePos, t.chaalMenuGO,
+        t.chaalButton, t.showButton, t.forcesideshowButton, t.packButton, t.chaalButtonEvent,
+        t.showButtonEvent, t.forcesideshowButtonEvent, t.packButtonEvent, t.chaalButtonText,
+        t.chaalAmountText, t.amountText, t.increaseButton, t.decreaseButton, t.chaalNONMenuGO,
+        t.chaalButtonToggle, t.packButtonToggle, t.showButtonToggle, t.chaalToggleText,
+        t.chaalNONAmountText, t.loadingBlindButton, t.loadingShowButton, t.loadingPackButton,
+        t.loadingForceButton, t.loadingBlindParticle, t.loadingShowParticle,
+        t.loadingPackParticle, t.loadingForceParticle, t.sideShowPanelGO, t.acceptSideShowText,
+        t.sideShowSlider, t.acceptSideShowButton, t.declineSideShowButton, t.userShowGO,
+        t.userSideShowGO, t.userForceSideShowGO, t.leaveCanvas, t.selectVariationCanvas,
+        t.variationSliderValue, t.variationSliderImage, t.valriationSliderText, t.chatCanvas,
+        t.chatInputField, t.emojiGO, t.giftsGO, t.switchButton, t._cards};
+    for (std::size_t r = 0; r < std::size(roles); ++r) EXPECT_NE(roles[r], nullptr) << r;
+    const void* moves[] = {view.leaveButton, view.leaveConfirmButton, view.leaveCancelButton,
+                           view.chatButton, view.chatSendButton, view.chatCloseButton,
+                           view.settingsButton, view.storeButton, view.infoButton,
+                           view.infoCloseButton, view.shareCodeButton, view.emojiCloseButton,
+                           view.giftCloseButton, view.localButtons, view.nonLocalButtons,
+                           view.liveButton, view.sideshowEffect, view.forcesideshowEffect};
+    for (std::size_t r = 0; r < std::size(moves); ++r) EXPECT_NE(moves[r], nullptr) << r;
+    EXPECT_EQ(view.variationButtons.size(), view.variationTypes.size());
+    EXPECT_EQ(view.presetChatButtons.size(), view.presetChatLabels.size());
+    EXPECT_EQ(view.localGiftButtons.size(), view.localGiftNames.size());
+    EXPECT_EQ(view.nonLocalGiftButtons.size(), t.nonLocalGiftItems.size());
+    for (Label* line : view.presetChatLabels) EXPECT_FALSE(line->text.empty());
+    for (ViewElement* gift : t.nonLocalGiftItems) {
+        const auto* arrival = gift->GetComponent<InstantiateGiftsAnimation>();
+        ASSERT_NE(arrival, nullptr);
+        EXPECT_NE(arrival->giftAnimation, nullptr);
+        EXPECT_FALSE(gift->ActiveInHierarchy()) << "templates are not on show";
+    }
+    EXPECT_EQ(t._cards->cardImage.size(), 52u);
+}
+
+TEST_F(TableSceneTree, SeatsSitAroundTheTableOnScreen) {
+    const Vec3 local = Seat(2).playerPanelGO->Position();
+    EXPECT_NEAR(local.x, 0.f, 0.5f);
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Vec3 p = Seat(i).playerPanelGO->Position();
+        EXPECT_LT(std::abs(p.x) + 100.f, 640.f);
+        EXPECT_LT(std::abs(p.y) + 60.f, 360.f);
+        if (i != 2) {
+            EXPECT_GT(p.y, local.y) << "the local seat is the lowest";
+        }
+    }
+    // Clockwise from the local seat: 3 and 4 on the left, 0 and 1 on the right.
+    EXPECT_LT(Seat(3).playerPanelGO->Position().x, 0.f);
+    EXPECT_LT(Seat(4).playerPanelGO->Position().x, 0.f);
+    EXPECT_GT(Seat(0).playerPanelGO->Position().x, 0.f);
+    EXPECT_GT(Seat(1).playerPanelGO->Position().x, 0.f);
+    EXPECT_GT(Seat(4).playerPanelGO->Position().y, Seat(3).playerPanelGO->Position().y);
+    EXPECT_GT(Seat(0).playerPanelGO->Position().y, Seat(1).playerPanelGO->Position().y);
+}
+
+TEST_F(TableSceneTree, PanelsStartClosedAndGiftButtonsComeBackWhenTheirWindowOpens) {
+    for (ViewElement* panel : {table->leaveCanvas, table->chatCanvas, table->emojiGO,
+                               table->giftsGO, table->selectVariationCanvas,
+                               table->mainTableInfoPanel}) {
+        EXPECT_FALSE(panel->ActiveSelf()) << panel->Name();
+    }
+    view.nonLocalButtons->DisableButtons();
+    EXPECT_FALSE(view.nonLocalGiftButtons[0]->interactable);
+    table->giftsGO->GetComponent<Animator>()->SetBool("isopen", true);
+    EXPECT_TRUE(view.nonLocalGiftButtons[0]->interactable);
+}
+
+TEST_F(TableSceneTree, LoopingEffectsStartWhenFirstShown) {
+    ViewElement& root = *view.root;
+    ViewElement& glow = root.CreateChild("glow");
+    glow.SetActive(false);
+    Image& glowImage = glow.AddComponent<Image>();
+    LerpForceColor& lerp = glow.AddComponent<LerpForceColor>();
+    lerp.shadowImage = &glowImage;
+    lerp.newColor = Color::Black();
+    Seconds(1);
+    EXPECT_EQ(glowImage.color, Color::White());
+    glow.SetActive(true);
+    Seconds(0.5);
+    EXPECT_EQ(glowImage.color, Color::Black());
+    Seconds(0.5);
+    EXPECT_EQ(glowImage.color, Color::White());
+
+    ViewElement& invite = root.CreateChild("invite");
+    Image& inviteImage = invite.AddComponent<Image>();
+    inviteImage.sprite = "ui:invite";
+    ChangeInviteImage& change = invite.AddComponent<ChangeInviteImage>(context);
+    change.img = &inviteImage;
+    change.sp = "ui:invite_hi";
+    Frames(1);
+    EXPECT_EQ(inviteImage.sprite, "ui:invite");
+    store.SetInt("Language", 1);
+    Frames(1);
+    EXPECT_EQ(inviteImage.sprite, "ui:invite_hi");
+
+    ViewElement& badge = root.CreateChild("badge");
+    Image& fill = badge.AddComponent<Image>();
+    fill.fillAmount = 0.f;
+    badge.AddComponent<ShakeIt>().img = &fill;
+    Seconds(5.55);
+    EXPECT_EQ(fill.fillAmount, 1.f);
+    Seconds(4.5);  // shaken 1 s, shown 3 s, emptied over 0.5 s
+    EXPECT_EQ(fill.fillAmount, 0.f);
+    EXPECT_EQ(badge.LocalEulerAngles(), (Vec3{}));
+    Seconds(5.5);
+    EXPECT_EQ(fill.fillAmount, 1.f) << "again 10 s after the first";
+}
+
+}  // namespace
+}  // namespace kp::test
