@@ -23,6 +23,7 @@ void Table::FillWithBots() {
     owner_->With([&](TableOwner& o) { botId = o.TakeBot(); });
     if (!botId) break;
     SeatPlayer(*botId, nullptr, true);
+    if (const int seat = FindSeat(*botId); seat >= 0) MaybeBotChat(seat, "Hello!", 30);
   }
 }
 

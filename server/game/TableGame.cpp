@@ -17,6 +17,7 @@ void Table::StartGame() {
   for (auto& seat : seats_) {
     if (!seat || RefreshChips(*seat)) continue;
     if (!seat->bot) PushTo(*seat, "outoff_chips", {ShortEntry(*seat)});
+    seat->link.reset();  // he is on his way to the menu; the others hear "leave_table"
     RemovePlayer(seat->seat, {}, {});
   }
   std::vector<int> ready;
@@ -88,7 +89,8 @@ void Table::DealCards() {
 }
 
 void Table::ChooseVariation() {
-  chooser_ = Player(dealer_).inGame ? dealer_ : NextInGame(dealer_);
+  chooser_ = seats_[dealer_] && seats_[dealer_]->inGame ? dealer_ : NextInGame(dealer_);
+  if (chooser_ < 0) return;
   phase_ = Phase::ChoosingVariation;
   Entry entry = ShortEntry(Player(chooser_));
   entry.variation = "1";

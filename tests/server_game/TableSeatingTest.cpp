@@ -137,6 +137,7 @@ TEST_F(TableTest, APlayerShortOfTheBootIsSentAway) {
   Sit("p2");
   UntilTurnOf(2);
   EXPECT_EQ(links["p1"]->Last("outoff_chips")->response[0].playerId, "p1");
+  EXPECT_FALSE(links["p1"]->Last("leave_table")) << "he is already on his way to the menu";
   EXPECT_EQ(links["p0"]->Last("leave_table")->response[0].playerId, "p1");
   EXPECT_EQ(links["p0"]->Last("start_game")->response.size(), 2u);
   EXPECT_EQ(ledger.Chips("p1"), 50);
