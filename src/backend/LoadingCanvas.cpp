@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
 
@@ -16,6 +17,7 @@ ViewElement& MakePanel(ViewElement& parent, std::string name) {
   ViewElement& panel = parent.CreateChild(std::move(name));
   panel.SetActive(false);
   panel.SetSize({1280.f, 720.f});
+  panel.AddComponent<Image>().color = Color::Black().WithAlpha(0.6f);  // dims and catches taps
   ViewElement& text = panel.CreateChild("LoadingText");
   text.SetSize({400.f, 60.f});
   text.AddComponent<Label>().text = std::string(kLoadingSteps[0]);
