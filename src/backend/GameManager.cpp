@@ -114,8 +114,8 @@ void GameManager::InitSocialLogin() {
         SocialLogin& sdk = *context_.services.socialLogin;
         if (sdk.IsInitialized())
           sdk.ActivateApp();
-        else
-          context_.url ? context_.url->DebugPrint("Failed to Initialize the Facebook SDK") : void();
+        else if (context_.url)
+          context_.url->DebugPrint("Failed to initialise the social-login service");
       },
       [this](bool isGameShown) { context_.engine.SetTimeScale(isGameShown ? 1.f : 0.f); });
 }
