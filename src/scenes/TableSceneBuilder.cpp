@@ -114,6 +114,15 @@ ViewElement& PopupNode(ViewElement& parent, std::string name, Vec2 position, Vec
 
 void OnClick(Button* button, std::function<void()> fn) { button->onClick.AddListener(std::move(fn)); }
 
+// The image fills as far as the slider has gone, as a slider's fill does.
+void FillFollows(Slider& slider, Image& fill) {
+    fill.fillMethod = fill.fillMethod == FillMethod::None ? FillMethod::Horizontal : fill.fillMethod;
+    fill.SetFillAmount(slider.NormalizedValue());
+    Slider* s = &slider;
+    Image* f = &fill;
+    slider.onValueChanged.AddListener([s, f](float) { f->SetFillAmount(s->NormalizedValue()); });
+}
+
 // ---------------------------------------------------------------- seats
 
 Vec2 TowardsCentre(Vec2 seat, float distance) {
@@ -170,6 +179,7 @@ void BuildTurn(ViewElement& panel, PlayerElements& seat) {
     ViewElement& fill = Node(ring, "Fill", {0.f, 0.f}, {200.f, 120.f});
     seat.timerColorSliderImage = &AddImage(fill, "ui:ring", seat.normalColor);
     seat.timerColorSliderImage->fillMethod = FillMethod::Radial360;
+    FillFollows(*seat.timerSlider, *seat.timerColorSliderImage);
     ViewElement& handle = Node(ring, "Handle", {0.f, 60.f}, {14.f, 14.f});
     seat.timerHandleColorSliderImage = &AddImage(handle, "ui:dot", seat.normalColor);
     seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
@@ -396,8 +406,9 @@ void BuildSideShow(ViewElement& root, TableElements& t) {
     AddImage(panel, "ui:panel", kPanel);
     t.acceptSideShowText = &TextNode(panel, "Text", {0.f, 36.f}, {500.f, 30.f}, "", 18);
     ViewElement& countdown = Node(panel, "Countdown", {0.f, 8.f}, {480.f, 10.f});
-    AddImage(countdown, "ui:bar", kGold);
+    Image& bar = AddImage(countdown, "ui:bar", kGold);
     t.sideShowSlider = &countdown.AddComponent<Slider>();
+    FillFollows(*t.sideShowSlider, bar);
     t.acceptSideShowButton = ButtonNode(panel, "Accept", {-110.f, -32.f}, {160.f, 44.f}, "Accept").button;
     t.declineSideShowButton =
         ButtonNode(panel, "Decline", {110.f, -32.f}, {160.f, 44.f}, "Decline").button;
@@ -456,6 +467,7 @@ void BuildVariationPanel(ViewElement& root, TableElements& t, TableSceneView& vi
     t.variationSliderImage = &AddImage(countdown, "ui:bar", t.variationSliderNormalColor);
     t.variationSliderValue = &countdown.AddComponent<Slider>();
     t.variationSliderValue->SetMaxValue(10.f);
+    FillFollows(*t.variationSliderValue, *t.variationSliderImage);
     t.valriationSliderText = &TextNode(panel, "CountdownText", {230.f, -95.f}, {80.f, 28.f}, "", 18);
     t.selectVariationCanvas = &panel;
 }

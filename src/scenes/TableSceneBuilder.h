@@ -56,10 +56,21 @@ struct TableSceneView {
 // centre): the oval table in the middle with the pot, the local player's seat 2 at the bottom
 // centre and seats 3, 4, 0, 1 around it clockwise, the action bars along the bottom, the panels
 // over everything. The seats and controls it adds are components of that tree and die with it.
+// Buttons that only open or close something of the table (gift button of a seat, raise and
+// lower, leave / chat / info / emoji / gift panels, settings, store, share code) are bound here;
+// the player's moves are the connection's to bind.
 //
-// Look names for the renderer: sprites "card:<suit>-<rank>" and "card:back", "table:felt",
-// "table:rail", "chip:stack", "avatar:default", "badge:dealer|seen|pack|force|joker|glow|win",
-// "ui:panel", "ui:button"; colours are set on the images and labels themselves.
+// Looks, for the renderer: every picture is an Image whose sprite names what to draw, in these
+// families (colours sit on the Image or Label itself):
+//   "card:<suit>-<rank>" a card face ("card:heart-ace"), "card:back" the back. A card is face
+//       down until turned: draw the back while its Euler y is within 90 degrees of 0 (mod 360),
+//       whatever face its sprite names, and the face once it is turned further;
+//   "table:backdrop|rail|felt", "chip:stack", "avatar:default",
+//   "badge:dealer|seen|pack|force|joker|glow|win|winner|accept|decline|show|sideshow",
+//   "ui:panel|button|toggle|check|ring|dot|bar|input|bubble|gift|spinner|invite|invite_hi",
+//   "fx:sparkles|spark|force|gift_<kind>", "gift:<kind>", "emoji:<n>".
+// A closed panel (Animator flag "isopen" false) is hidden. Every slider's bar is an Image whose
+// fill amount follows the slider (the turn ring radially, the countdowns horizontally).
 class TableSceneBuilder {
 public:
     static TableSceneView Build(ViewElement& root, GameContext& context);
