@@ -88,6 +88,9 @@ void ChatGiftHandlers::FlyGift(std::int64_t itemNumber) {
   gift.SetLocalScale(0.f);
   const InstantiateGiftsAnimation* arrival = giftTemplate.GetComponent<InstantiateGiftsAnimation>();
   ViewElement* animation = arrival ? arrival->giftAnimation : nullptr;
+  // The arrival animation may sit inside the template; it belongs where the gift lands.
+  if (animation && animation->Parent() == &giftTemplate)
+    if (ViewElement* inFlight = gift.Find(animation->Name())) inFlight->SetActive(false);
   ViewElement& layer = net.Owner();
   Tweens::NewSequence(gift)
       .Append(Tweens::Scale(gift, 1.f, 0.3f).SetEase(Ease::OutSine))

@@ -1,0 +1,264 @@
+// Shows and side shows, the end of a game, chat, gifts, emojis and the live dealer.
+
+#include <algorithm>
+
+#include "backend/LoadingCanvas.h"
+#include "net/ChatGiftHandlers.h"
+#include "net/NetFixture.h"
+#include "net/SideShowStream.h"
+#include "platform/scene/Animator.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/InputField.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/ViewElement.h"
+#include "table/format/NumberFormat.h"
+
+namespace kp::test {
+namespace {
+
+class TableTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    Connect();
+    Table().tableType = "limit";
+    // Me at server seat 0 (scene seat 2); server seats 1, 3, 4 are scene seats 3, 0, 1.
+    SeatPlayers(0, {1, 3, 4}, R"("isActive":"true","isBlind":"false","turn":"0")");
+    socket->emitted.clear();
+  }
+  void Advance(double seconds) {
+    const double until = engine.Time() + seconds;
+    for (int i = 0; i < kFrameLimit && engine.Time() < until - 1e-9; ++i) Frame();
+  }
+  std::size_t Tagged(std::string_view tag) {
+    return scenes.ActiveScene()->Root().FindAllWithTag(tag).size();
+  }
+  static std::string Player(std::string_view id, std::string_view position, std::string_view rest) {
+    std::string e = "{\"playerId\":\"";
+    e.append(id).append("\",\"position\":\"").append(position).append("\"");
+    if (!rest.empty()) e.append(",").append(rest);
+    return e + "}";
+  }
+  bool Played(std::string_view sound) const {
+    const auto& p = fakes->audio->played;
+    return std::find(p.begin(), p.end(), sound) != p.end();
+  }
+};
+
+struct OfferCase {
+  const char* what;
+  std::vector<std::string> entries;
+  bool showShown;
+  const char* label;
+  bool forceShown;
+};
+
+class ShowOfferTest : public TableTest, public testing::WithParamInterface<OfferCase> {};
+
+// The local player sits at server seat 0, so the seat after him is "1".
+TEST_P(ShowOfferTest, TheShowButtonsFollowWhoIsSeenAndWhoPlays) {
+  const OfferCase& c = GetParam();
+  std::string text = R"({"status":"success","responseMessage":"active_users_on_table","response":[)";
+  for (std::size_t i = 0; i < c.entries.size(); ++i) text += (i ? "," : "") + c.entries[i];
+  Apply(text + "]}");
+  EXPECT_EQ(Table().showButton->Owner().ActiveSelf(), c.showShown);
+  if (c.showShown) {
+    EXPECT_EQ(Table().showButton->Owner().GetComponentInChildren<Label>(true)->text, c.label);
+  }
+  EXPECT_EQ(Table().forcesideshowButton->Owner().ActiveSelf(), c.forceShown);
+  EXPECT_EQ(net->activeUsers, static_cast<std::int64_t>(c.entries.size()));
+}
+
+std::string Entry(const char* id, const char* position, bool seen, bool active = true) {
+  return std::string("{\"playerId\":\"") + id + "\",\"position\":\"" + position +
+         "\",\"isBlind\":\"" + (seen ? "false" : "true") + "\",\"isActive\":\"" +
+         (active ? "true" : "false") + "\"}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offer, ShowOfferTest,
+    testing::Values(
+        OfferCase{"two_players_show_whatever_the_blinds",
+                  {Entry("me", "0", false), Entry("p1", "1", false)}, true, "Show", false},
+        OfferCase{"all_seen_side_show",
+                  {Entry("me", "0", true), Entry("p1", "1", true), Entry("p3", "3", true)}, true,
+                  "S.Show", true},
+        OfferCase{"only_me_seen_nothing",
+                  {Entry("me", "0", true), Entry("p1", "1", false), Entry("p3", "3", false)},
+                  false, "", false},
+        OfferCase{"first_entry_looks_back_to_the_last",
+                  {Entry("p1", "1", true), Entry("me", "0", true), Entry("p4", "4", false)},
+                  false, "", false},
+        OfferCase{"player_before_seen_through_the_wrap",
+                  {Entry("p1", "1", true), Entry("me", "0", true), Entry("p4", "4", true)}, true,
+                  "S.Show", true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(TableTest, ASideShowStreamsFromAskerToAskedUntilTheNextTurn) {
+  Apply(Response("side_show", {Player("p1", "1", R"("name":"Ravi Kumar","facebook":"1","tempname":"-1","amount":"100","totalAmount":"500")"),
+                               Player("me", "0", "")}));
+  EXPECT_TRUE(Played("side-show-request"));
+  EXPECT_EQ(Table().acceptSideShowText->text, "Accept Sideshow Request From Ravi");
+  EXPECT_TRUE(Table().isSideShowSliderOn);
+  EXPECT_TRUE(Table().sideShowPanelGO->ActiveSelf());
+  Advance(0.55);
+  EXPECT_GE(Tagged("SideShowTag"), 4u);
+  Apply(Response("user_turn", {Player("p3", "3", R"("chips":"100","amount":"100")")}));
+  Frame();
+  EXPECT_EQ(Tagged("SideShowTag"), 0u);
+  EXPECT_FALSE(net->firstPos);
+}
+
+TEST_F(TableTest, ADeclineWithAnyStatusStopsTheStream) {
+  Apply(Response("side_show", {Player("p1", "1", ""), Player("me", "0", "")}));
+  Apply(Response("side_show_decline", {Player("p1", "1", "")}, "error"));
+  EXPECT_TRUE(Played("side-show-decline"));
+  EXPECT_FALSE(Table().isSideShowSliderOn);
+  const std::size_t inFlight = Tagged("SideShowTag");
+  Advance(0.3);
+  EXPECT_LE(Tagged("SideShowTag"), inFlight);  // no new particles; those on the way go on
+  Advance(2.0);
+  EXPECT_EQ(Tagged("SideShowTag"), 0u);
+}
+
+TEST_F(TableTest, OnlyTheTwoPlayersOfAnAcceptedSideShowSeeTheOthersCards) {
+  const std::string cards = R"("cards":[{"rank":"ace","type":"heart"},{"rank":"king","type":"heart"},{"rank":"queen","type":"heart"}])";
+  const std::string before = Seat(0).localCardsImage[0]->sprite;
+  Apply(Response("side_show_accept", {Player("p1", "1", cards), Player("me", "0", cards)}));
+  EXPECT_NE(Seat(3).localCardsImage[0]->sprite, before);  // the asker, seen by me
+  EXPECT_EQ(Seat(0).localCardsImage[0]->sprite, before);  // a third player
+  EXPECT_TRUE(Seat(2).acceptSideShowGO->ActiveSelf());
+}
+
+TEST_F(TableTest, AForceSideShowTurnsTowardsTheForcedSeat) {
+  struct Case {
+    const char* forcing;
+    const char* forced;
+    float rotation;
+    float mirror;
+  };
+  // Server seat 1 is scene seat 3, server seat 4 scene seat 1.
+  for (const Case c : {Case{"1", "4", -1080.f, -1.f}, Case{"4", "1", 1080.f, 1.f}}) {
+    SCOPED_TRACE(c.forcing);
+    Apply(Response("force_side_show", {Player("a", c.forcing, ""), Player("b", c.forced, "")}));
+    EXPECT_FLOAT_EQ(net->fSSRotation, c.rotation);
+    EXPECT_FLOAT_EQ(net->forcesideshowEffect->LocalScale().x, c.mirror);
+    Advance(4.1);
+  }
+  EXPECT_TRUE(Played("force-side-show-hit"));
+}
+
+TEST_F(TableTest, APotSharedByTwoWinnersFliesHalfToEach) {
+  struct Case {
+    const char* pot;
+    const char* share;
+  };
+  for (const Case c : {Case{"1000", "500"}, Case{"1001", "500"}}) {
+    SCOPED_TRACE(c.pot);
+    const std::string rest = std::string(R"("chips":"6000","totalAmount":")") + c.pot + "\"";
+    Apply(Response("user_winner", {Player("p1", "1", rest), Player("p3", "3", rest)}));
+    std::vector<ViewElement*> copies = scenes.ActiveScene()->Root().FindAllWithTag("TAmount");
+    ASSERT_EQ(copies.size(), 2u);
+    for (ViewElement* copy : copies)
+      EXPECT_EQ(copy->GetComponentInChildren<Label>(true)->text, c.share);
+    EXPECT_FALSE(Table().totalAmountOnTableGO->ActiveSelf());
+    Advance(4.5);
+    EXPECT_EQ(Tagged("TAmount"), 0u);
+    EXPECT_EQ(Seat(3).chipsText->text, NumberFormat::FormatNumber(6000));
+  }
+  EXPECT_TRUE(Played("player-winner-other"));
+}
+
+TEST_F(TableTest, TheEndOfAGameTellsWhatComesNext) {
+  struct Case {
+    std::vector<std::string> entries;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{Player("me", "0", ""), Player("p1", "1", "")}, "Next Game Starts Shortly..."},
+      {{Player("me", "0", "")}, "Waiting for other players..."},
+  };
+  for (const Case& c : cases) {
+    std::string text = R"({"status":"success","responseMessage":"game_finished","response":[)";
+    for (std::size_t i = 0; i < c.entries.size(); ++i) text += (i ? "," : "") + c.entries[i];
+    Apply(text + "]}");
+    EXPECT_EQ(Table().messageText->text, c.message);
+    EXPECT_TRUE(Seat(2).playerPanelGO->ActiveSelf());
+    EXPECT_FALSE(Seat(2).cardsGO->ActiveSelf());
+  }
+}
+
+TEST_F(TableTest, TheOLCWinShowsWhoWonHowMuch) {
+  Apply(Response("OLC_winning_amount", {Player("me", "0", R"("amount":"25000","name":"Zed")")}));
+  EXPECT_EQ(Table().tableMessageText->text, "You've won " + NumberFormat::FormatNumber(25000));
+  Apply(Response("OLC_winning_amount",
+                 {Player("p1", "1", R"("amount":"1500","name":"Asha Rao","facebook":"true","tempname":"-1")")}));
+  EXPECT_EQ(Table().tableMessageText->text, "Asha won " + NumberFormat::FormatNumber(1500));
+}
+
+TEST_F(TableTest, AChatLineFromTheLocalPlayerClosesHisChatWindow) {
+  Table().OpenChatCanvas();
+  Table().chatInputField->SetText("hello");
+  Animator* chat = Table().chatCanvas->GetComponent<Animator>();
+  Apply(Response("send_message", {Player("p1", "1", R"("messages":"hi all")")}));
+  EXPECT_EQ(Seat(3).chatText->text, "hi all");
+  EXPECT_TRUE(Seat(3).chatHeadPanel->ActiveSelf());
+  EXPECT_TRUE(chat->GetBool("isopen"));
+  EXPECT_EQ(Table().chatInputField->Text(), "hello");
+  Apply(Response("send_message", {Player("me", "0", R"("messages":"hello")")}));
+  EXPECT_FALSE(chat->GetBool("isopen"));
+  EXPECT_EQ(Table().chatInputField->Text(), "");
+}
+
+TEST_F(TableTest, AGiftOutsideTheListEndsAfterTheReceiverIsMarked) {
+  Apply(Response("send_items", {R"({"type":"nonlocal","firstPerson":"p1","secondPerson":"me","itemNumber":"9999"})"}));
+  EXPECT_FALSE(handled.back().completed);
+  EXPECT_FALSE(Seat(2).giftButton->ActiveSelf());
+  Advance(5.1);
+  EXPECT_TRUE(Seat(2).giftButton->ActiveSelf());
+  Apply(Response("get_table_info", {}, "error"));  // the queue goes on
+}
+
+TEST_F(TableTest, AGiftFliesToTheReceiverAndLeavesItsAnimationThere) {
+  Apply(Response("send_items", {R"({"type":"nonlocal","firstPerson":"p1","secondPerson":"p3","itemNumber":"0"})"}));
+  ASSERT_TRUE(handled.back().completed);
+  EXPECT_EQ(Tagged("items_emojis"), 1u);
+  Advance(1.4);
+  std::vector<ViewElement*> shown = scenes.ActiveScene()->Root().FindAllWithTag("items_emojis");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->Position(), Seat(0).Owner().Position());
+  Advance(4.5);
+  EXPECT_EQ(Tagged("items_emojis"), 0u);
+}
+
+TEST_F(TableTest, EmojisComeOnlyFromMarkedBundlesWithPlainNames) {
+  store.SetInt("../../secret", 1);
+  for (const char* name : {"never_downloaded", "../../secret"}) {
+    Apply(Response("send_items", {std::string(R"({"type":"local","firstPerson":"p1","secondPerson":"me","itemNumber":")") + name + "\"}"}));
+  }
+  EXPECT_TRUE(http.requests.empty());
+  for (std::string_view bad : {"", "..", "a/b", "a\\b", "x..y", "c:evil"})
+    EXPECT_FALSE(IsPlainBundleName(bad)) << bad;
+  EXPECT_TRUE(IsPlainBundleName("emoji_smile"));
+}
+
+TEST_F(TableTest, TheLiveDealerOpensOnlyAnAddressTheServerGives) {
+  net->OpenLiveUrl();
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].url, url->CALLAPI("getYoutubeUrl"));
+  http.Succeed(http.requests[0].id, Encrypt(R"({"status":"success","response":{"url":""}})"));
+  Frame();
+  ASSERT_EQ(fakes->alert->dialogs.size(), 1u);
+  EXPECT_EQ(fakes->alert->dialogs[0].message, "No Live dealer available :(");
+
+  net->OpenLiveUrl();
+  http.Succeed(http.requests[1].id,
+               Encrypt(R"({"status":"success","response":{"url":"https://live.test/stream"}})"));
+  Frame();
+  ASSERT_FALSE(fakes->webViews.empty());
+  EXPECT_TRUE(fakes->webViews.back()->IsShown());
+}
+
+}  // namespace
+}  // namespace kp::test
