@@ -11,17 +11,17 @@
 namespace kp {
 
 struct DealsDataResponse {
-  std::string _id;
-  std::string package_id;
-  std::string package_name;
-  std::string chips;
-  std::string chips_ios;
-  std::string productid_ios;
-  std::string productid_android;
-  std::string discount;
-  std::string discount_ios;
-  std::string promoType;
-  std::string forcesideshow;
+  std::string _id{};
+  std::string package_id{};
+  std::string package_name{};
+  std::string chips{};
+  std::string chips_ios{};
+  std::string productid_ios{};
+  std::string productid_android{};
+  std::string discount{};
+  std::string discount_ios{};
+  std::string promoType{};
+  std::string forcesideshow{};
 
   bool operator==(const DealsDataResponse&) const = default;
 };

@@ -10,9 +10,9 @@
 namespace kp {
 
 struct DownloadImageResponse {
-  std::string image_key;
-  std::string image_name;
-  std::string image_url;
+  std::string image_key{};
+  std::string image_name{};
+  std::string image_url{};
 
   bool operator==(const DownloadImageResponse&) const = default;
 };

@@ -10,13 +10,13 @@
 namespace kp {
 
 struct SocketDataResponse {
-  std::string tbid;
-  std::string host;
-  std::string port;
-  std::string proto;
-  std::string type;
-  std::string tblBootedAmount;
-  std::string url;
+  std::string tbid{};
+  std::string host{};
+  std::string port{};
+  std::string proto{};
+  std::string type{};
+  std::string tblBootedAmount{};
+  std::string url{};
 
   bool operator==(const SocketDataResponse&) const = default;
 };

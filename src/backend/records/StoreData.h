@@ -9,13 +9,13 @@
 namespace kp {
 
 struct StoreDataResponse {
-  std::string orderId;
-  std::string packageName;
-  std::string productId;
-  std::string purchaseTime;
-  std::string purchaseState;
-  std::string purchaseToken;
-  std::string signature;
+  std::string orderId{};
+  std::string packageName{};
+  std::string productId{};
+  std::string purchaseTime{};
+  std::string purchaseState{};
+  std::string purchaseToken{};
+  std::string signature{};
 
   bool operator==(const StoreDataResponse&) const = default;
 };
@@ -23,9 +23,9 @@ KP_RECORD(StoreDataResponse, orderId, packageName, productId, purchaseTime, purc
           purchaseToken, signature)
 
 struct StoreData {
-  std::string Store;
-  std::string TransactionID;
-  StoreDataResponse Payload;
+  std::string Store{};
+  std::string TransactionID{};
+  StoreDataResponse Payload{};
 
   // Throws JsonError when `json` is not a JSON object.
   static StoreData CreateFromJSON(const std::string& json);

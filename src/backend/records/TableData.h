@@ -11,8 +11,8 @@
 namespace kp {
 
 struct TableDataResponse {
-  std::string type;
-  std::vector<std::string> bootAmount;
+  std::string type{};
+  std::vector<std::string> bootAmount{};
 
   bool operator==(const TableDataResponse&) const = default;
 };

@@ -10,10 +10,10 @@ namespace kp {
 
 // "play": the table to sit at and who sits.
 struct PlayerLoginJSON {
-  std::string tbid;
-  std::string playerId;
-  std::string type;
-  std::string tblBootedAmount;
+  std::string tbid{};
+  std::string playerId{};
+  std::string type{};
+  std::string tblBootedAmount{};
 
   bool operator==(const PlayerLoginJSON&) const = default;
 };
@@ -21,7 +21,7 @@ KP_RECORD(PlayerLoginJSON, tbid, playerId, type, tblBootedAmount)
 
 // "play_chaal"
 struct PlayerChaalJSON {
-  std::string multiplier;
+  std::string multiplier{};
 
   bool operator==(const PlayerChaalJSON&) const = default;
 };
@@ -29,7 +29,7 @@ KP_RECORD(PlayerChaalJSON, multiplier)
 
 // "set_variations"
 struct SelectVariationJSON {
-  std::string var_type;
+  std::string var_type{};
 
   bool operator==(const SelectVariationJSON&) const = default;
 };
@@ -37,8 +37,8 @@ KP_RECORD(SelectVariationJSON, var_type)
 
 // "send_message"
 struct ChaatJSON {
-  std::string playerId;
-  std::string messages;
+  std::string playerId{};
+  std::string messages{};
 
   bool operator==(const ChaatJSON&) const = default;
 };
@@ -46,10 +46,10 @@ KP_RECORD(ChaatJSON, playerId, messages)
 
 // "send_items"
 struct GiftItemsJSON {
-  std::string type;
-  std::string firstPerson;
-  std::string secondPerson;
-  std::string itemNumber;
+  std::string type{};
+  std::string firstPerson{};
+  std::string secondPerson{};
+  std::string itemNumber{};
 
   bool operator==(const GiftItemsJSON&) const = default;
 };

@@ -13,10 +13,10 @@ namespace kp {
 
 template <class Response>
 struct ResponseEnvelope {
-  std::string status;
-  std::string responseMessage;
-  std::string popupMessageTitle;
-  std::string popupMessageBody;
+  std::string status{};
+  std::string responseMessage{};
+  std::string popupMessageTitle{};
+  std::string popupMessageBody{};
   Response response{};
 
   // Work is done on an answer only when its status is exactly "success".

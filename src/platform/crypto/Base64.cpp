@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <array>
 #include <climits>
 #include <cstdint>
 
@@ -11,15 +10,28 @@
 namespace kp {
 namespace {
 
-constexpr std::string_view kAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-constexpr std::array<bool, 256> MakeAlphabetTable() {
-  std::array<bool, 256> table{};
-  for (char c : kAlphabet) table[static_cast<unsigned char>(c)] = true;
-  return table;
+// Branch-free so the compiler can check whole chunks at once: a payload is thousands of characters.
+inline unsigned char OutsideAlphabet(unsigned char c) {
+  const unsigned char letter = static_cast<unsigned char>((c | 0x20) - 'a') < 26;
+  const unsigned char digit = static_cast<unsigned char>(c - '0') < 10;
+  const unsigned char sign = (c == '+') | (c == '/');
+  return !(letter | digit | sign);
 }
-constexpr std::array<bool, 256> kInAlphabet = MakeAlphabetTable();
+
+bool AllInAlphabet(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  constexpr std::size_t kChunk = 32;
+  unsigned char bad = 0;
+  std::size_t i = 0;
+  for (; i + kChunk <= n; i += kChunk) {
+    unsigned char chunk = 0;
+    for (std::size_t j = 0; j < kChunk; ++j) chunk |= OutsideAlphabet(p[i + j]);
+    bad |= chunk;
+  }
+  for (; i < n; ++i) bad |= OutsideAlphabet(p[i]);
+  return bad == 0;
+}
 
 // OpenSSL's decoder skips whitespace and tolerates stray padding, so the text is checked first:
 // only alphabet characters, then at most two "=" that end a whole group of four.
@@ -27,10 +39,7 @@ std::size_t CheckedPadding(std::string_view text) {
   if (text.size() % 4 != 0) throw CipherError("Base64 text length is not a multiple of 4");
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-  const std::size_t body = text.size() - padding;
-  bool ok = true;
-  for (std::size_t i = 0; i < body; ++i) ok &= kInAlphabet[static_cast<unsigned char>(text[i])];
-  if (!ok) throw CipherError("Base64 text holds a character outside the Base64 alphabet");
+  if (!AllInAlphabet(text.substr(0, text.size() - padding))) throw CipherError("Base64 text holds a character outside the Base64 alphabet");
   return padding;
 }
 

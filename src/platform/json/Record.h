@@ -6,6 +6,9 @@
 //   struct ChaatJSON { std::string playerId; std::string messages; };
 //   KP_RECORD(ChaatJSON, playerId, messages)
 //
+// Give every field an initializer (`{}` or `= 0`): then a designated initializer may name only
+// the fields it sets without a missing-initializer warning.
+//
 // Reading (ReadRecord) maps members by name and never fails on content: a missing member keeps
 // the field's default, an unknown member is ignored, and a member of an unexpected JSON type
 // leaves that field at its default without touching the others. Leniency, field by field type:
@@ -125,40 +128,53 @@ inline constexpr auto kFields = RecordFields(std::type_identity<T>{});
 template <class T>
 inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t<decltype(kFields<T>)>>;
 
-template <class T>
+// How one field is read. Text fields, nearly all of the wire, are read in place through their
+// offset; any other field through `read`.
 struct FieldReader {
   std::string_view name;
-  void (*read)(T&, JsonValue);
+  std::uint64_t nameKey[2];   // NameKey(name): compared before the name itself
+  std::ptrdiff_t textOffset;  // of the std::string inside the record, or -1
+  void (*read)(void* record, JsonValue v);
 };
 
+// Packs the bytes of a name so that two names of the same length up to 16 bytes are equal
+// exactly when their keys are; longer names also compare their middle.
+void NameKey(std::string_view name, std::uint64_t key[2]);
+
+template <class T, std::size_t I>
+FieldReader MakeReader() {
+  constexpr auto field = std::get<I>(kFields<T>);
+  using Member = std::remove_cvref_t<decltype(std::declval<T&>().*(field.member))>;
+  std::ptrdiff_t textOffset = -1;
+  if constexpr (std::is_same_v<Member, std::string>) {
+    const T probe{};
+    textOffset = reinterpret_cast<const char*>(&(probe.*(field.member))) -
+                 reinterpret_cast<const char*>(&probe);
+  }
+  FieldReader reader{field.name, {}, textOffset, [](void* record, JsonValue v) {
+                       ReadField(static_cast<T*>(record)->*(std::get<I>(kFields<T>).member), v);
+                     }};
+  NameKey(field.name, reader.nameKey);
+  return reader;
+}
+
 template <class T, std::size_t... I>
-constexpr auto MakeReaders(std::index_sequence<I...>) {
-  return std::array<FieldReader<T>, sizeof...(I)>{FieldReader<T>{
-      std::get<I>(kFields<T>).name,
-      [](T& record, JsonValue v) { ReadField(record.*(std::get<I>(kFields<T>).member), v); }}...};
+std::array<FieldReader, sizeof...(I)> MakeReaders(std::index_sequence<I...>) {
+  return {MakeReader<T, I>()...};
 }
 
 template <class T>
-inline constexpr auto kReaders = MakeReaders<T>(std::make_index_sequence<kFieldCount<T>>{});
+const FieldReader* Readers() {
+  static const auto readers = MakeReaders<T>(std::make_index_sequence<kFieldCount<T>>{});
+  return readers.data();
+}
+
+// Hands each member of `object` to the reader of the same name; nothing when not an object.
+void ReadMembers(JsonValue object, void* record, const FieldReader* readers, std::size_t count);
 
 template <class T>
 void ReadObject(JsonValue object, T& record) {
-  if (!object.IsObject()) return;
-  const auto& readers = kReaders<T>;
-  constexpr std::size_t n = kFieldCount<T>;
-  // Members usually come in declared order: search from just after the last match.
-  std::size_t next = 0;
-  for (auto [name, value] : object.Members()) {
-    for (std::size_t k = 0; k < n; ++k) {
-      std::size_t i = next + k;
-      if (i >= n) i -= n;
-      if (readers[i].name == name) {
-        readers[i].read(record, value);
-        next = i + 1 == n ? 0 : i + 1;
-        break;
-      }
-    }
-  }
+  ReadMembers(object, &record, Readers<T>(), kFieldCount<T>);
 }
 
 template <class T>
@@ -181,12 +197,34 @@ void WriteObject(JsonWriter& w, const T& record) {
   w.EndObject();
 }
 
+// An array read item by item into a vector (emptied and sized by `prepare`, grown by `append`);
+// record items are read straight from the array, other items through `read`.
+struct ArrayTarget {
+  void* vector;
+  void (*prepare)(void* vector, std::size_t count);
+  void* (*append)(void* vector);
+  const FieldReader* readers;  // when items are records
+  std::size_t readerCount;
+  void (*read)(void* item, JsonValue v);  // otherwise
+};
+void ReadArray(JsonValue array, const ArrayTarget& target);
+
 template <class T>
 void ReadField(std::vector<T>& out, JsonValue v) {
-  if (!v.IsArray()) return;
-  out.clear();
-  out.reserve(v.Count());
-  for (JsonValue item : v.Items()) ReadField(out.emplace_back(), item);
+  using Items = std::vector<T>;
+  ArrayTarget target{
+      &out,
+      [](void* vector, std::size_t count) {
+        static_cast<Items*>(vector)->clear();
+        static_cast<Items*>(vector)->reserve(count);
+      },
+      [](void* vector) -> void* { return &static_cast<Items*>(vector)->emplace_back(); },
+      nullptr, 0, [](void* item, JsonValue v) { ReadField(*static_cast<T*>(item), v); }};
+  if constexpr (Record<T>) {
+    target.readers = Readers<T>();
+    target.readerCount = kFieldCount<T>;
+  }
+  ReadArray(v, target);
 }
 
 template <Record T>

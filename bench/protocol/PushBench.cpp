@@ -1,0 +1,96 @@
+// One table push, from its Base64 "data" text to a TableResponseData, next to its floor: the
+// same Base64 decode, AES decryption and simdjson parse done with bare library calls into
+// reused buffers, with nothing mapped. The goal is the push within 1.5x of the floor.
+// PushDecryptAndParse sits between the two: our EncDec (strict Base64, fresh text) and the parse,
+// without the mapping, so the run shows what the cipher and the record mapping each add.
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <simdjson.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "net/records/TableResponseData.h"
+#include "platform/crypto/EncDec.h"
+
+namespace {
+
+const std::string kKey = "0123456789abcdefghijKLMNOPQRSTUV";
+const std::string kIv = "fedcba9876543210";
+
+std::string FixtureCipherText() {
+  std::ifstream in(std::string(KP_FIXTURES_DIR) + "/new_players_connected.json", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (text.str().empty()) throw std::runtime_error("fixture new_players_connected.json missing");
+  return kp::EncDec(kKey, kIv).Encrypt(text.str());
+}
+
+const std::string& CipherText() {
+  static const std::string cipherText = FixtureCipherText();
+  return cipherText;
+}
+
+void PushFloor(benchmark::State& state) {
+  const std::string& data = CipherText();
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
+  const auto* iv = reinterpret_cast<const unsigned char*>(kIv.data());
+  EVP_DecryptInit_ex2(ctx, cipher, key, iv, nullptr);
+  std::string bytes(data.size(), '\0');
+  std::string plain(data.size() + 16 + simdjson::SIMDJSON_PADDING, '\0');
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                            reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size()));
+    n -= data.end()[-1] == '=' ? (data.end()[-2] == '=' ? 2 : 1) : 0;
+    int written = 0, last = 0;
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    EVP_DecryptInit_ex2(ctx, nullptr, nullptr, iv, nullptr);
+    EVP_DecryptUpdate(ctx, out, &written, reinterpret_cast<unsigned char*>(bytes.data()), n);
+    if (EVP_DecryptFinal_ex(ctx, out + written, &last) != 1) state.SkipWithError("decrypt");
+    simdjson::dom::element root;
+    if (parser.parse(plain.data(), static_cast<std::size_t>(written + last), false).get(root)) {
+      state.SkipWithError("parse");
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(PushFloor);
+
+void PushDecryptAndParse(benchmark::State& state) {
+  const std::string& data = CipherText();
+  const kp::EncDec security(kKey, kIv);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    const std::string text = security.Decrypt(data);
+    simdjson::dom::element root;
+    if (parser.parse(text).get(root)) state.SkipWithError("parse");
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(PushDecryptAndParse);
+
+void PushToTableResponseData(benchmark::State& state) {
+  const std::string& data = CipherText();
+  const kp::EncDec security(kKey, kIv);
+  for (auto _ : state) {
+    kp::TableResponseData push = kp::TableResponseData::CreateFromJSON(security.Decrypt(data));
+    if (push.response.size() != 5) state.SkipWithError("mapping");
+    benchmark::DoNotOptimize(push);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(PushToTableResponseData);
+
+}  // namespace
+
+BENCHMARK_MAIN();

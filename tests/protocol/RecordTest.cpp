@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "backend/records/DealsData.h"
+#include "backend/records/DownloadImageData.h"
+#include "backend/records/PlayerData.h"
+#include "backend/records/SocketData.h"
+#include "backend/records/StoreData.h"
+#include "backend/records/TableData.h"
+#include "net/records/ClientRecords.h"
+#include "net/records/TableResponseData.h"
+#include "platform/crypto/EncDec.h"
+
+namespace kp {
+namespace {
+
+std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(KP_FIXTURES_DIR) + "/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(TableResponseData, FixtureMapsEveryCarriedField) {
+  const std::string json = ReadFixture("new_players_connected.json");
+  ASSERT_FALSE(json.empty());
+  const TableResponseData push = TableResponseData::CreateFromJSON(json);
+  EXPECT_TRUE(push.IsSuccess());
+  EXPECT_EQ(push.responseMessage, "new_players_connected");
+  ASSERT_EQ(push.response.size(), 5u);
+
+  const TableResponseDataResponse& second = push.response[1];
+  EXPECT_EQ(second.playerId, "pl001037");
+  EXPECT_EQ(second.chips, "223765");
+  EXPECT_EQ(second.isBlind, "false");
+  EXPECT_EQ(second.position, "1");
+  EXPECT_EQ(second.turn, "1");
+  EXPECT_EQ(second.timer, "3.25");
+  EXPECT_EQ(second.name, "Priya Nair");
+  EXPECT_EQ(second.tempname, "-1");
+  EXPECT_EQ(second.profile, "http://127.0.0.1/velden-images/profile_image_1.png");
+  EXPECT_EQ(second.forceDeduct, "2");
+  EXPECT_EQ(second.cards, (std::vector<CardsArray>{
+                              {"four", "spade", {}}, {"nine", "club", {}}, {"ace", "diamond", {}}}));
+  EXPECT_EQ(second.msg, "") << "not carried, so left empty";
+  EXPECT_EQ(second.MMmode, 0);
+
+  EXPECT_EQ(push.response[3].cards[1].var, "1") << "the joker card";
+  EXPECT_EQ(push.response[2].facebook, "1");
+  EXPECT_EQ(push.response[2].profile, "-1");
+  for (const auto& entry : push.response) EXPECT_EQ(entry.cards.size(), 3u);
+
+  // The handlers' presence tests read the tree of the same text.
+  const auto tree = JsonDocument::Parse(json);
+  const JsonValue entries = tree.Root()["response"];
+  EXPECT_TRUE(entries[0].Has("cards"));
+  EXPECT_FALSE(entries[0].Has("msg"));
+  EXPECT_TRUE(entries[3]["cards"][1].Has("var"));
+  EXPECT_EQ(ReadRecord<TableResponseData>(tree.Root()), push);
+}
+
+TEST(TableResponseData, EntriesCarryOnlyWhatTheyHold) {
+  TableResponseData push;
+  push.status = "success";
+  push.responseMessage = "leave_table";
+  TableResponseDataResponse entry;
+  entry.playerId = "p1";
+  entry.position = "2";
+  entry.MMmode = 1;
+  push.response.push_back(entry);
+  TableResponseDataResponse withCards;
+  withCards.cards = {{"ace", "heart", {}}, {"two", "club", "1"}};
+  push.response.push_back(withCards);
+  push.response.emplace_back();
+
+  const std::string json = WriteRecord(push);
+  EXPECT_EQ(json,
+            R"({"status":"success","responseMessage":"leave_table","popupMessageTitle":"",)"
+            R"("popupMessageBody":"","response":[{"playerId":"p1","position":"2","MMmode":1},)"
+            R"({"cards":[{"rank":"ace","type":"heart"},{"rank":"two","type":"club","var":"1"}]},)"
+            R"({}]})");
+  EXPECT_EQ(TableResponseData::CreateFromJSON(json), push);
+}
+
+TEST(Records, DenseRecordsWriteEveryFieldInDeclaredOrder) {
+  EXPECT_EQ(WriteRecord(PlayerLoginJSON{"t1", "p1", "limit", "100"}),
+            R"({"tbid":"t1","playerId":"p1","type":"limit","tblBootedAmount":"100"})");
+  EXPECT_EQ(WriteRecord(PlayerChaalJSON{"2"}), R"({"multiplier":"2"})");
+  EXPECT_EQ(WriteRecord(SelectVariationJSON{}), R"({"var_type":""})");
+  EXPECT_EQ(WriteRecord(GiftItemsJSON{"local", "a", "b", "rose"}),
+            R"({"type":"local","firstPerson":"a","secondPerson":"b","itemNumber":"rose"})");
+  EXPECT_EQ(WriteRecord(TableData{"success", "", "", "", {{"limit", {"100", "500"}}}}),
+            R"({"status":"success","responseMessage":"","popupMessageTitle":"",)"
+            R"("popupMessageBody":"","response":[{"type":"limit","bootAmount":["100","500"]}]})");
+  const std::string player = WriteRecord(PlayerDataResponse{});
+  EXPECT_EQ(player.substr(0, 80),
+            R"({"pinkyURL":"","playerId":"","chips":"","sittingTable":false,"isActive":false,"h)");
+  EXPECT_NE(player.find(R"("position":0,"turn":0,"isBlind":false,"cards":[],)"), std::string::npos);
+}
+
+// Every record written by one side reads back equal on the other, through the cipher too.
+TEST(Records, RoundTripThroughTextAndCipher) {
+  const EncDec cipher("0123456789abcdefghijKLMNOPQRSTUV", "fedcba9876543210");
+  const auto roundTrip = [&](const auto& record) {
+    using T = std::decay_t<decltype(record)>;
+    const std::string text = WriteRecord(record);
+    EXPECT_EQ(ReadRecord<T>(text), record) << text;
+    EXPECT_EQ(ReadRecord<T>(cipher.Decrypt(cipher.Encrypt(text))), record) << text;
+  };
+  ChaatJSON chat{"p7", "ANy i%la@I ke Aane tk p{it+aa kre' \"hi\"\n\\ तीन पत्ती \x01"};
+  roundTrip(chat);
+  roundTrip(PlayerLoginJSON{"tb", "pl", "variation_nolimit", "5000"});
+
+  PlayerData player;
+  player.status = "success";
+  player.response.playerId = "pl001000";
+  player.response.sittingTable = true;
+  player.response.position = -3;
+  player.response.totalAmount = 9'007'199'254'740'993;  // beyond a double's exact integers
+  player.response.cards = {"A", "", "saš@ xae"};
+  player.response.slotRewards = {"x50", "x30", "x10", "x5", "x2"};
+  roundTrip(player);
+
+  roundTrip(SocketData{"success", "", "", "", {"tb1", "127.0.0.1", "3001", "wss", "limit", "100", ""}});
+  roundTrip(DealsData{"success", "", "", "", {{"1", "2", "Deal", "5000", "", "", "com.x.pack1",
+                                               "10%", "", "deal", "3"}}});
+  roundTrip(DownloadImageData{"success", "", "", "", {{"k", "n", "http://h/i.png"}}});
+  roundTrip(StoreData{"GooglePlay", "tx1", {"o", "pkg", "prod", "1", "0", "tok", "sig"}});
+
+  TableResponseData push;
+  push.status = "fail";
+  push.popupMessageBody = "Booted Out!";
+  TableResponseDataResponse entry;
+  entry.messages = chat.messages;
+  entry.cards = {{"king", "spade", "{\"any\":[1]}"}};
+  entry.MMmode = -1;
+  push.response = {entry, entry};
+  roundTrip(push);
+}
+
+TEST(Records, ReadingSurvivesMissingUnknownAndWrongTypedMembers) {
+  struct Case {
+    const char* member;  // placed between two good members
+    void (*check)(const PlayerDataResponse&);
+  };
+  const std::vector<Case> cases = {
+      {R"("position":"3")", [](auto& r) { EXPECT_EQ(r.position, 3); }},
+      {R"("position":-4)", [](auto& r) { EXPECT_EQ(r.position, -4); }},
+      {R"("position":3.5)", [](auto& r) { EXPECT_EQ(r.position, 0); }},
+      {R"("position":"3x")", [](auto& r) { EXPECT_EQ(r.position, 0); }},
+      {R"("position":" 3")", [](auto& r) { EXPECT_EQ(r.position, 0); }},
+      {R"("position":"")", [](auto& r) { EXPECT_EQ(r.position, 0); }},
+      {R"("position":4294967296)", [](auto& r) { EXPECT_EQ(r.position, 0); }},
+      {R"("position":[1])", [](auto& r) { EXPECT_EQ(r.position, 0); }},
+      {R"("totalAmount":"9007199254740993")",
+       [](auto& r) { EXPECT_EQ(r.totalAmount, 9'007'199'254'740'993); }},
+      {R"("totalAmount":18446744073709551615)", [](auto& r) { EXPECT_EQ(r.totalAmount, 0); }},
+      {R"("sittingTable":"true")", [](auto& r) { EXPECT_TRUE(r.sittingTable); }},
+      {R"("sittingTable":1)", [](auto& r) { EXPECT_TRUE(r.sittingTable); }},
+      {R"("sittingTable":"yes")", [](auto& r) { EXPECT_FALSE(r.sittingTable); }},
+      {R"("sittingTable":{})", [](auto& r) { EXPECT_FALSE(r.sittingTable); }},
+      {R"("chips":125000)", [](auto& r) { EXPECT_EQ(r.chips, "125000"); }},
+      {R"("chips":1.5)", [](auto& r) { EXPECT_EQ(r.chips, "1.5"); }},
+      {R"("chips":true)", [](auto& r) { EXPECT_EQ(r.chips, "true"); }},
+      {R"("chips":null)", [](auto& r) { EXPECT_EQ(r.chips, ""); }},
+      {R"("chips":{"a":"b"})", [](auto& r) { EXPECT_EQ(r.chips, ""); }},
+      {R"("chips":["1"])", [](auto& r) { EXPECT_EQ(r.chips, ""); }},
+      {R"("cards":"A")", [](auto& r) { EXPECT_TRUE(r.cards.empty()); }},
+      {R"("cards":["A",2,null,{}])",
+       [](auto& r) { EXPECT_EQ(r.cards, (std::vector<std::string>{"A", "2", "", ""})); }},
+      {R"("slotRewards":[1])", [](auto& r) { EXPECT_EQ(r.slotRewards, SlotsDataResponse{}); }},
+      {R"("slotRewards":{"slotPair":"x2","slotTrail":7,"extra":[]})",
+       [](auto& r) {
+         EXPECT_EQ(r.slotRewards.slotPair, "x2");
+         EXPECT_EQ(r.slotRewards.slotTrail, "7");
+       }},
+      {R"("unknown":{"deep":[1,2,{"name":"not me"}]})",
+       [](auto& r) { EXPECT_EQ(r, (PlayerDataResponse{.playerId = "before", .name = "after"})); }},
+      {R"("Name":"case matters")", [](auto& r) { EXPECT_EQ(r.name, "after"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    const std::string json = std::string(R"({"status":"success","response":{"playerId":"before",)") +
+                             c.member + R"(,"name":"after"}})";
+    const PlayerData answer = PlayerData::CreateFromJSON(json);
+    EXPECT_EQ(answer.status, "success");
+    EXPECT_EQ(answer.response.playerId, "before");
+    EXPECT_EQ(answer.response.name, "after");
+    c.check(answer.response);
+  }
+}
+
+TEST(Records, MembersMatchByNameInAnyOrder) {
+  const auto login = ReadRecord<PlayerLoginJSON>(
+      R"({"tblBootedAmount":"100","x":1,"type":"OLC","playerId":"p","tbid":"t"})");
+  EXPECT_EQ(login, (PlayerLoginJSON{"t", "p", "OLC", "100"}));
+  const auto socket = SocketData::CreateFromJSON(R"({"response":{"url":"u"},"status":"error"})");
+  EXPECT_EQ(socket.status, "error");
+  EXPECT_FALSE(socket.IsSuccess());
+  EXPECT_EQ(socket.response.url, "u");
+  EXPECT_EQ(socket.response.host, "");
+  const auto wrongShape = TableData::CreateFromJSON(R"({"status":"success","response":{}})");
+  EXPECT_TRUE(wrongShape.response.empty());
+}
+
+TEST(Records, TextThatIsNotAnObjectThrows) {
+  for (const char* text : {"", "[]", "\"success\"", "42", "{\"status\":", "{\"status\":\"x\"}]"}) {
+    EXPECT_THROW(TableResponseData::CreateFromJSON(text), JsonError) << text;
+    EXPECT_THROW(ReadRecord<ChaatJSON>(text), JsonError) << text;
+  }
+}
+
+}  // namespace
+}  // namespace kp
