@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "TableFixture.h"
 #include "platform/scene/Image.h"
@@ -135,6 +136,17 @@ TEST_F(SeatCards, DelayedAssignmentWaitsTwoSecondsOnItsOwnCopy) {
     EXPECT_EQ(Seat(0).localCardsImage[0]->sprite, "card:heart-ace");
     Seconds(1.2);
     EXPECT_EQ(Seat(0).cardMainPanel[2]->LocalEulerAngles(), kFaceUp);
+}
+
+TEST_F(SeatCards, AShortHandShownLaterIsReportedWithoutStoppingTheFrame) {
+    std::vector<std::string> errors;
+    engine.SetErrorHandler([&errors](const char*, const std::exception& e) { errors.emplace_back(e.what()); });
+    Place(0, R"({"playerId":"p0"})");
+    Seat(0).AssignCardsAfterDelay(Event(R"({"cards":[{"rank":"ace","type":"heart"}]})"), 0, true,
+                                  false);
+    EXPECT_NO_THROW(Seconds(2.5));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(Seat(0).localCardsImage[0]->sprite, Seat(0).defaultCardSprite);
 }
 
 TEST_F(SeatCards, ShowTurnsCardsWhateverTheTableType) {
