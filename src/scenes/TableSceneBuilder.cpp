@@ -36,11 +36,11 @@ constexpr Color kGold = Color::FromBytes(255, 210, 90);
 
 // Centre of each seat's panel, by seat index: 2 at the bottom, then clockwise 3, 4, 0, 1.
 constexpr std::array<Vec2, 5> kSeatPositions = {{
-    {400.f, 195.f},    // 0: top right
+    {400.f, 175.f},    // 0: top right
     {520.f, -95.f},    // 1: bottom right
     {0.f, -205.f},     // 2: the local player, bottom centre
     {-520.f, -95.f},   // 3: bottom left
-    {-400.f, 195.f},   // 4: top left
+    {-400.f, 175.f},   // 4: top left
 }};
 
 // Keeps a panel's shown state equal to its "isopen" flag, so that a closed panel is hidden.
@@ -385,8 +385,8 @@ void BuildPot(ViewElement& root, TableElements& t) {
     TextNode(copy, "Text", {0.f, -26.f}, {160.f, 24.f}, "", 18, kGold);
     t.tableTotalAmountGO = &copy;
     t.cardDistributePos = &Node(root, "CardDistributePos", {0.f, 150.f}, {10.f, 10.f});
-    t.messageText = &TextNode(root, "MessageText", {0.f, -20.f}, {600.f, 30.f}, "", 20);
-    t.tableMessageText = &TextNode(root, "TableMessageText", {0.f, -50.f}, {600.f, 30.f}, "", 18);
+    t.messageText = &TextNode(root, "MessageText", {0.f, -5.f}, {600.f, 30.f}, "", 20);
+    t.tableMessageText = &TextNode(root, "TableMessageText", {0.f, 100.f}, {600.f, 30.f}, "", 18);
 }
 
 void BuildCodes(ViewElement& root, TableElements& t, TableSceneView& view) {

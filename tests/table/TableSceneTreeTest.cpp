@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TableFixture.h"
 #include "platform/scene/Animator.h"
@@ -107,6 +110,45 @@ TEST_F(TableSceneTree, SeatsSitAroundTheTableOnScreen) {
     EXPECT_GT(Seat(1).playerPanelGO->Position().x, 0.f);
     EXPECT_GT(Seat(4).playerPanelGO->Position().y, Seat(3).playerPanelGO->Position().y);
     EXPECT_GT(Seat(0).playerPanelGO->Position().y, Seat(1).playerPanelGO->Position().y);
+}
+
+struct Rect {
+    float left, right, bottom, top;
+    bool Overlaps(const Rect& o) const {
+        return left < o.right && o.left < right && bottom < o.top && o.bottom < top;
+    }
+    bool OnScreen() const { return left >= -640.f && right <= 640.f && bottom >= -360.f && top <= 360.f; }
+};
+
+Rect WorldRect(const ViewElement& e) {
+    const Vec3 p = e.Position();
+    const Vec2 half = e.Size() * 0.5f;
+    return {p.x - half.x, p.x + half.x, p.y - half.y, p.y + half.y};
+}
+
+TEST_F(TableSceneTree, SeatsCardsAndBarsDoNotCoverEachOther) {
+    std::vector<std::pair<std::string, Rect>> parts;
+    for (std::size_t i = 0; i < 5; ++i) {
+        parts.emplace_back("panel " + std::to_string(i), WorldRect(*Seat(i).playerPanelGO));
+        parts.emplace_back("cards " + std::to_string(i), WorldRect(*Seat(i).cardsGO));
+        parts.emplace_back("chat " + std::to_string(i), WorldRect(*Seat(i).chatHeadPanel));
+    }
+    parts.emplace_back("action bar", WorldRect(*table->chaalMenuGO));
+    parts.emplace_back("pot", WorldRect(*table->totalAmountOnTableGO));
+    parts.emplace_back("settings", WorldRect(view.settingsButton->Owner()));
+    parts.emplace_back("store", WorldRect(view.storeButton->Owner()));
+    parts.emplace_back("info", WorldRect(view.infoButton->Owner()));
+    parts.emplace_back("leave", WorldRect(view.leaveButton->Owner()));
+    for (std::size_t a = 0; a < parts.size(); ++a) {
+        EXPECT_TRUE(parts[a].second.OnScreen()) << parts[a].first;
+        for (std::size_t b = a + 1; b < parts.size(); ++b) {
+            const bool sameSeat = parts[a].first.back() == parts[b].first.back() &&
+                                  std::isdigit(static_cast<unsigned char>(parts[a].first.back()));
+            if (sameSeat) continue;
+            EXPECT_FALSE(parts[a].second.Overlaps(parts[b].second))
+                << parts[a].first << " and " << parts[b].first;
+        }
+    }
 }
 
 TEST_F(TableSceneTree, PanelsStartClosedAndGiftButtonsComeBackWhenTheirWindowOpens) {
