@@ -93,7 +93,7 @@ void Table::ChooseVariation() {
   if (chooser_ < 0) return;
   phase_ = Phase::ChoosingVariation;
   Entry entry = ShortEntry(Player(chooser_));
-  entry.variation = "1";
+  entry.variation = std::string("1");
   PushSame("select_variations", {std::move(entry)});
   const int chooser = chooser_;
   phaseTimer_ = Later(settings_.variationTime, [this, chooser] {

@@ -17,8 +17,10 @@ std::string Seconds(std::chrono::milliseconds duration) {
   return Seconds(std::chrono::duration<double>(duration).count());
 }
 
-const char* Flag(bool value) { return value ? "true" : "false"; }
-const char* Mark(bool value) { return value ? "1" : "0"; }
+// Whole strings, not literals: GCC 12 at -O3 warns falsely (-Wrestrict) on assigning short
+// literals to std::string.
+std::string Flag(bool value) { return value ? "true" : "false"; }
+std::string Mark(bool value) { return value ? "1" : "0"; }
 
 }  // namespace
 
@@ -57,7 +59,7 @@ Table::Entry Table::WithCards(Entry entry, const SeatedPlayer& player) const {
     CardsArray card;
     card.rank = std::string(RankWord(player.cards[k].rank));
     card.type = std::string(SuitWord(player.cards[k].suit));
-    if (jokers[k]) card.var = "1";
+    if (jokers[k]) card.var = Mark(true);
     entry.cards.push_back(std::move(card));
   }
   return entry;
@@ -94,7 +96,7 @@ std::vector<Table::Entry> Table::AllSeatEntries(const SeatedPlayer& viewer, bool
       e.timer = Seconds(turn && phase_ == Phase::Turn ? Elapsed(turnStarted_) : 0.0);
       const bool asker = phase_ == Phase::SideShow && seat->seat == sideShowAsker_;
       const bool asked = phase_ == Phase::SideShow && seat->seat == sideShowAsked_;
-      e.sideShow = asker ? "1" : (asked ? "2" : "0");
+      e.sideShow = asker ? Mark(true) : (asked ? std::string("2") : Mark(false));
       e.sstimer = Seconds(asker || asked ? Elapsed(sideShowStarted_) : 0.0);
       e.ssmaxTimer = Seconds(settings_.sideShowTime);
     }

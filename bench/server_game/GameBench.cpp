@@ -1,0 +1,107 @@
+// How fast the rules rank hands (bots and showdowns rank many) and how much a table costs per
+// push when bots play whole games on a manual clock (no sockets: the game's own share of a push).
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <map>
+#include <mutex>
+
+#include "server/game/ManualScheduler.h"
+#include "server/game/TableHub.h"
+#include "server/rules/Deck.h"
+#include "server/rules/Hand.h"
+
+namespace kp::server {
+namespace {
+
+std::vector<Hand> Hands(int count) {
+  SecureRandom random;
+  std::vector<Hand> hands;
+  for (int i = 0; i < count; ++i) {
+    Deck deck = Deck::Shuffled(random);
+    hands.push_back({deck.Draw(), deck.Draw(), deck.Draw()});
+  }
+  return hands;
+}
+
+void BM_Compare(benchmark::State& state) {
+  const auto variation = static_cast<Variation>(state.range(0));
+  const auto hands = Hands(1024);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Compare(hands[i % 1024], hands[(i + 1) % 1024], variation));
+    ++i;
+  }
+  state.SetLabel(std::string(variation == Variation::Classic ? "classic"
+                                                             : VariationName(variation)));
+}
+BENCHMARK(BM_Compare)->DenseRange(0, 4);
+
+class CountingLedger : public Ledger {
+ public:
+  std::optional<Account> Find(std::string_view id) override {
+    std::lock_guard lock(mutex_);
+    auto& account = accounts_[std::string(id)];
+    account.playerId = std::string(id);
+    if (account.chips == 0) account.chips = 1'000'000;
+    return account;
+  }
+  std::int64_t Debit(std::string_view id, std::int64_t amount, std::string_view) override {
+    std::lock_guard lock(mutex_);
+    return accounts_[std::string(id)].chips -= amount;
+  }
+  std::int64_t Credit(std::string_view id, std::int64_t amount, std::string_view) override {
+    std::lock_guard lock(mutex_);
+    return accounts_[std::string(id)].chips += amount;
+  }
+  std::int64_t DebitForceSideShows(std::string_view, std::int64_t) override { return 0; }
+  std::int64_t CreditForceSideShows(std::string_view, std::int64_t) override { return 0; }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Account> accounts_;
+};
+
+class CountingLink : public PlayerLink {
+ public:
+  void Send(std::string_view, std::string_view json) override {
+    ++pushes;
+    bytes += json.size();
+  }
+  void Close() override {}
+  std::int64_t pushes = 0;
+  std::int64_t bytes = 0;
+};
+
+// One human (who lets every turn time out) and bots at each of `tables` tables.
+void BM_BotGames(benchmark::State& state) {
+  spdlog::set_level(spdlog::level::warn);
+  const int tables = static_cast<int>(state.range(0));
+  std::int64_t pushes = 0;
+  for (auto _ : state) {
+    ManualScheduler scheduler;
+    CountingLedger ledger;
+    GameSettings settings;
+    for (int b = 0; b < tables * 4; ++b) settings.botIds.push_back("bot" + std::to_string(b));
+    TableHub hub(scheduler, ledger, settings);
+    std::vector<std::shared_ptr<CountingLink>> links;
+    for (int t = 0; t < tables; ++t) {
+      const std::string id = std::string("human") + std::to_string(t);
+      const TableSeat seat = hub.FindTable(id, "nolimit", 500);
+      links.push_back(std::make_shared<CountingLink>());
+      hub.OnEvent(links.back(), "play",
+                  R"({"tbid":")" + seat.tbid + R"(","playerId":")" + id + "\"}");
+    }
+    for (int step = 0; step < 20000 * tables && scheduler.RunNext(); ++step) {
+    }
+    for (auto& link : links) pushes += link->pushes;
+  }
+  state.counters["pushes"] = benchmark::Counter(static_cast<double>(pushes),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BotGames)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kp::server
+
+BENCHMARK_MAIN();
