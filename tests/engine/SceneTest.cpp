@@ -147,6 +147,10 @@ TEST(ViewElement, DestroyIsSafeWhileIteratingAndEndsTasksAtOnce) {
 
   for (auto& child : root->Children())
     if (child->Name() != "c0") child->Destroy();
+  int lateTicks = 0;
+  EXPECT_FALSE(root->Child(2)->StartTask(Forever(&lateTicks)).IsRunning())
+      << "a destroyed element takes no new tasks";
+  root->Child(2)->Invoke("late", 0.f, [&] { ++lateTicks; });
   EXPECT_EQ(root->ChildCount(), 4u) << "freed at the end of the frame";
   EXPECT_FALSE(root->Child(1)->ActiveInHierarchy());
   EXPECT_TRUE(ref.Expired());
@@ -154,6 +158,7 @@ TEST(ViewElement, DestroyIsSafeWhileIteratingAndEndsTasksAtOnce) {
   e.Step(test::kFrame);
   EXPECT_EQ(root->ChildCount(), 1u);
   EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(lateTicks, 0);
   EXPECT_EQ(Tweens::ActiveCount(e), 0);
   EXPECT_EQ(log.size(), 6u);
   EXPECT_EQ(log.back(), "c destroy");
@@ -188,6 +193,23 @@ TEST(ViewElement, ShownAndHiddenHooksFollowTheHierarchy) {
   item.SetParent(hidden);
   EXPECT_EQ(log.back(), "item disable");
   EXPECT_FALSE(item.ActiveInHierarchy());
+}
+
+TEST(ViewElement, PerFrameUpdatesRunWhileShownAndEndWithTheComponent) {
+  Engine e;
+  auto root = ViewElement::CreateRoot(e, "root");
+  ViewElement& el = root->CreateChild("slider");
+  int updates = 0;
+  el.AddComponent<Label>().RunEveryFrame([&] { ++updates; });
+  StepFrames(e, 3);
+  root->SetActive(false);
+  StepFrames(e, 3);
+  root->SetActive(true);
+  StepFrames(e, 2);
+  EXPECT_EQ(updates, 5);
+  el.Destroy();
+  StepFrames(e, 3);
+  EXPECT_EQ(updates, 5);
 }
 
 TEST(ViewElement, WorldAndAnchoredPositionsFollowTheParents) {

@@ -132,7 +132,8 @@ TEST_F(TweenTest, SequencesCarryLeftoverTimeToTheNextStep) {
   float a = 0.f, b = 0.f;
   std::vector<std::string> log;
   Sequence seq = Tweens::NewSequence(el);
-  seq.Append(Tweens::Value(el, 0.f, 1.f, 0.25f, [&](float v) { a = v; }).SetEase(Ease::Linear))
+  Tween first = Tweens::Value(el, 0.f, 1.f, 0.25f, [&](float v) { a = v; }).SetEase(Ease::Linear);
+  seq.Append(first)
       .AppendCallback([&] { log.push_back("between"); })
       .Append(Tweens::Value(el, 0.f, 1.f, 0.25f, [&](float v) { b = v; }).SetEase(Ease::Linear)
                   .OnComplete([&] { log.push_back("b done"); }))
@@ -150,6 +151,8 @@ TEST_F(TweenTest, SequencesCarryLeftoverTimeToTheNextStep) {
   EXPECT_EQ(log, (std::vector<std::string>{"between", "b done", "sequence done"}));
   StepFrames(engine, 10);
   EXPECT_EQ(log.size(), 3u);
+  EXPECT_FALSE(first.IsActive()) << "steps end with their sequence";
+  EXPECT_FALSE(seq.IsActive());
 }
 
 TEST_F(TweenTest, JoinInsertIntervalAndTheOrderOfAnimationsOnOneProperty) {

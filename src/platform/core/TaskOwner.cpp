@@ -34,6 +34,7 @@ Task CallEvery(Engine& engine, double firstAt, double interval, std::function<vo
 TaskOwner::~TaskOwner() { EndAllTimedWork(); }
 
 TaskHandle TaskOwner::StartTask(Task task) {
+  if (!AcceptsTimedWork()) return {};
   Prune();
   TaskHandle h = engine_->Tasks().Start(std::move(task), this);
   if (h.IsRunning()) tasks_.push_back(h);
@@ -47,6 +48,7 @@ void TaskOwner::StopAllTasks() {
 }
 
 void TaskOwner::Invoke(std::string name, float delay, std::function<void()> fn) {
+  if (!AcceptsTimedWork()) return;
   Prune();
   TaskHandle h = engine_->Tasks().Start(CallAfter(delay, std::move(fn)), this);
   named_.push_back({std::move(name), h});
@@ -54,6 +56,7 @@ void TaskOwner::Invoke(std::string name, float delay, std::function<void()> fn) 
 
 void TaskOwner::InvokeRepeating(std::string name, float firstDelay, float interval,
                                 std::function<void()> fn) {
+  if (!AcceptsTimedWork()) return;
   Prune();
   const double now = engine_->Time();
   const bool atOnce = firstDelay <= 0.f;

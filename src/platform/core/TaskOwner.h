@@ -20,7 +20,8 @@ class TaskOwner {
   TaskOwner(const TaskOwner&) = delete;
   TaskOwner& operator=(const TaskOwner&) = delete;
 
-  // Starts the task at once (it runs up to its first wait before this returns).
+  // Starts the task at once (it runs up to its first wait before this returns). An owner that
+  // is on its way out (a destroyed element) starts nothing and returns an inert handle.
   TaskHandle StartTask(Task task);
   // Stops the tasks started with StartTask; named timed calls go on.
   void StopAllTasks();
@@ -43,6 +44,8 @@ class TaskOwner {
  protected:
   // Ends every task and named call; used by owners that die in steps (elements on Destroy).
   void EndAllTimedWork();
+  // False once the owner is on its way out: new tasks and calls are refused.
+  virtual bool AcceptsTimedWork() const { return true; }
 
  private:
   struct Named {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include "platform/core/Subscription.h"
 
 namespace kp {
 
@@ -28,6 +32,10 @@ class Component {
   // left out of the copy.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
+  // Calls fn in the update phase of every frame while the element is shown, for as long as the
+  // component lives (a per-frame Update).
+  void RunEveryFrame(std::function<void()> fn);
+
  protected:
   Component() = default;
   // A copy belongs to no element until it is attached.
@@ -37,6 +45,7 @@ class Component {
   friend class ViewElement;
   ViewElement* owner_ = nullptr;
   bool enabled_ = false;
+  std::vector<Subscription> updates_;
 };
 
 // Implements Clone() by copy construction, for a component whose members are its settings.

@@ -35,7 +35,8 @@ class SceneManager {
   // Asks for the scene at the end of this frame; the last request in a frame wins. Throws
   // std::invalid_argument for a name that was never registered.
   void Load(std::string_view name);
-  // Loads at once, outside the frame loop (the first scene at start-up, tests).
+  // Loads at once, outside the frame loop (the first scene at start-up, tests). Never from code
+  // of the active scene, which would be destroyed under its own feet: use Load().
   void LoadImmediately(std::string_view name);
   bool LoadPending() const { return !pending_.empty(); }
 

@@ -25,6 +25,12 @@ float SafeDivide(float a, float b) { return b == 0.f ? 0.f : a / b; }
 
 Engine& Component::GetEngine() const { return owner_->GetEngine(); }
 
+void Component::RunEveryFrame(std::function<void()> fn) {
+  updates_.push_back(GetEngine().AddUpdate([this, fn = std::move(fn)] {
+    if (owner_->ActiveInHierarchy()) fn();
+  }));
+}
+
 std::unique_ptr<ViewElement> ViewElement::CreateRoot(Engine& engine, std::string name,
                                                      SceneManager* scenes) {
   return std::unique_ptr<ViewElement>(new ViewElement(engine, scenes, std::move(name), nullptr));

@@ -148,6 +148,9 @@ class ViewElement : public TaskOwner {
   }
   std::size_t ComponentCount() const { return components_.size(); }
 
+ protected:
+  bool AcceptsTimedWork() const override { return !life_->destroyed; }
+
  private:
   struct Attached {
     std::type_index type;

@@ -137,7 +137,12 @@ void TweenRunner::Update() {
       engine_.ReportError("tween", e);
     }
   }
-  std::erase_if(tweens_, [](const auto& t) { return !t->Alive() || t->inSequence; });
+  std::erase_if(tweens_, [](const auto& t) {
+    if (t->inSequence) return true;
+    if (t->Alive()) return false;
+    t->Ended();
+    return true;
+  });
 }
 
 int TweenRunner::ActiveCount() const {

@@ -64,6 +64,8 @@ class TweenCore {
   // Jumps to the end of the last loop (of the current one when looping forever).
   void JumpToEnd();
   void FireComplete();
+  // The tween has ended for good (completed, killed, or its element died).
+  virtual void Ended() {}
 
  protected:
   virtual void Begin() {}

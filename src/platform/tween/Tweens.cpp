@@ -206,6 +206,14 @@ class SequenceCore : public TweenCore {
   double lastStart = 0.0;
 
   float Length() const override { return static_cast<float>(length); }
+  void Ended() override {
+    // Steps end with their sequence, so their handles report them ended too.
+    for (auto& item : items)
+      if (item.tween && item.tween->Alive()) {
+        item.tween->done = true;
+        item.tween->Ended();
+      }
+  }
   void Rewind() override {
     for (auto& item : items) {
       item.done = false;
