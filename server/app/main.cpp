@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   kp::server::ServerConfig config;
   try {
     config = ReadConfig(argc, argv, data);
+    config.Validate();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kesmarilo-server: %s\n", e.what());
     return 2;

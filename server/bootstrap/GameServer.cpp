@@ -78,6 +78,7 @@ void GameServer::CreateBots() {
 
 void GameServer::Start() {
   if (net_) return;
+  config_.Validate();
   files_ = DataFolder::Prepare(dataFolder_, config_);
   cipher_ = std::make_unique<EncDec>(files_.cipherKey, files_.cipherIv);
   ledger_ = std::make_unique<SqliteLedger>(files_.databaseFile);

@@ -4,6 +4,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 
@@ -117,6 +118,27 @@ void ServerConfig::AddOptions(CLI::App& app) {
     else
       app.add_option(OptionName(key), member, what)->capture_default_str();
   });
+}
+
+void ServerConfig::Validate() const {
+  auto require = [](bool ok, const char* setting) {
+    if (!ok) throw std::invalid_argument(std::string("setting ") + setting + " is out of range");
+  };
+  require(port >= 0 && port <= 65535, "port");
+  require(threads >= 1 && threads <= 256, "threads");
+  require(pingInterval > 0 && pingTimeout > 0 && connectTimeout > 0, "ping_interval");
+  require(maxPayload >= 1024, "max_payload");
+  require(maintenanceSeconds >= 0, "maintenance_seconds");
+  require(bonusInterval >= 0 && videoInterval >= 0, "bonus_interval");
+  require(fbChips >= 0 && bonusChips >= 0 && bonusForceSideShows >= 0 && videoChips >= 0 &&
+              videoForceSideShows >= 0 && startChips >= 0 && startForceSideShows >= 0,
+          "start_chips");
+  require(maxSlotChaalAmount > 0 && maxSlotChaalAmount <= INT64_MAX / 50, "max_slot_chaal_amount");
+  require(vipPurchaseChips >= 0 && deviceLimit >= 0, "device_limit");
+  require(botCount >= 0 && botCount <= 100000, "bot_count");
+  require(botsPerTable >= 0 && botsPerTable <= 4, "bots_per_table");
+  require(turnTime > 0 && sideShowTime > 0 && pauseBetweenGames >= 0, "turn_time");
+  require(botThinkMin >= 0 && botThinkMin <= botThinkMax, "bot_think_min");
 }
 
 GameSettings ServerConfig::Game() const {

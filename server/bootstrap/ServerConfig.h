@@ -62,7 +62,7 @@ struct ServerConfig {
   bool fastPace = false;             // whole games in seconds, for tests
   double turnTime = 20;              // s
   double sideShowTime = 10;          // s
-  double pauseBetweenGames = 7;      // s
+  double pauseBetweenGames = 2;      // s, after the clients have shown the result
   std::int64_t botCount = 40;        // bot accounts made available to the tables
   std::int64_t botsPerTable = 3;
   double botThinkMin = 1.5;          // s
@@ -74,6 +74,8 @@ struct ServerConfig {
   // One option per setting, "--turn-time" for turn_time.
   void AddOptions(CLI::App& app);
 
+  // Throws std::invalid_argument naming the first setting out of its range.
+  void Validate() const;
   GameSettings Game() const;
 
   template <class F>

@@ -98,6 +98,13 @@ TEST(ServerConfig, TomlFileSetsKnownKeysAndRefusesOthers) {
   EXPECT_EQ(config.blockedPlayers.size(), 2u);
   EXPECT_EQ(config.Game().turnTime, std::chrono::milliseconds(12000));
 
+  for (auto text : {"port = -5\n", "port = 70000\n", "bots_per_table = 5\n", "threads = 0\n",
+                    "bot_think_min = 9\n"}) {
+    DataFolder::WriteFile(file, text, false);
+    ServerConfig fresh;
+    fresh.LoadToml(file);
+    EXPECT_THROW(fresh.Validate(), std::invalid_argument) << text;
+  }
   for (auto text : {"prot = 1\n", "port = \"x\"\n", "port = \n"}) {
     DataFolder::WriteFile(file, text, false);
     ServerConfig fresh;
