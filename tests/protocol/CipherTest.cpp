@@ -239,23 +239,42 @@ class ExternalCipher : public ::testing::Test {
                " -base64 -A -in " + WriteFile("in", input));
   }
 
-  std::string Node(const std::string& direction, const std::string& input) {
+  // Runs node's crypto once over all texts: one hex text per line in, one result per line out
+  // (Base64 when encrypting, hex of the text when decrypting).
+  std::vector<std::string> Node(const std::string& direction, const std::vector<std::string>& inputs) {
     const std::string script = WriteFile("cipher.js", R"(
 const crypto = require('crypto');
 const fs = require('fs');
 const [direction, key, iv, file] = process.argv.slice(2);
-const input = fs.readFileSync(file);
-if (direction === 'encrypt') {
-  const c = crypto.createCipheriv('aes-256-cbc', Buffer.from(key, 'latin1'), Buffer.from(iv, 'latin1'));
-  process.stdout.write(Buffer.concat([c.update(input), c.final()]).toString('base64'));
-} else {
-  const d = crypto.createDecipheriv('aes-256-cbc', Buffer.from(key, 'latin1'), Buffer.from(iv, 'latin1'));
-  const bytes = Buffer.from(input.toString('latin1'), 'base64');
-  process.stdout.write(Buffer.concat([d.update(bytes), d.final()]));
+const lines = fs.readFileSync(file, 'latin1').split('\n').filter((l) => l.length > 0);
+const k = Buffer.from(key, 'latin1'), v = Buffer.from(iv, 'latin1');
+for (const line of lines) {
+  const input = Buffer.from(line, 'hex');
+  if (direction === 'encrypt') {
+    const c = crypto.createCipheriv('aes-256-cbc', k, v);
+    console.log(Buffer.concat([c.update(input), c.final()]).toString('base64'));
+  } else {
+    const d = crypto.createDecipheriv('aes-256-cbc', k, v);
+    const bytes = Buffer.from(input.toString('latin1'), 'base64');
+    console.log(Buffer.concat([d.update(bytes), d.final()]).toString('hex'));
+  }
 }
 )");
-    return Run("node " + script + " " + direction + " " + kKey + " " + kIv + " " +
-               WriteFile("in", input));
+    std::string lines;
+    for (const std::string& input : inputs) lines += Hex(input) + "\n";
+    std::istringstream out(Run("node " + script + " " + direction + " " + kKey + " " + kIv + " " +
+                               WriteFile("in", lines)));
+    std::vector<std::string> results;
+    for (std::string line; std::getline(out, line);) results.push_back(line);
+    return results;
+  }
+
+  static std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return out;
   }
 
   std::filesystem::path dir_;
@@ -273,11 +292,16 @@ TEST_F(ExternalCipher, OpenSslCommandAgreesBothWays) {
 
 TEST_F(ExternalCipher, NodeCryptoAgreesBothWays) {
   const EncDec cipher(kKey, kIv);
-  for (const std::string& text : kSamples) {
-    const std::string theirs = Node("encrypt", text);
-    EXPECT_EQ(theirs, cipher.Encrypt(text)) << text;
-    EXPECT_EQ(cipher.Decrypt(theirs), text);
-    EXPECT_EQ(Node("decrypt", cipher.Encrypt(text)), text);
+  const std::vector<std::string> theirs = Node("encrypt", kSamples);
+  std::vector<std::string> ours;
+  for (const std::string& text : kSamples) ours.push_back(cipher.Encrypt(text));
+  const std::vector<std::string> readBack = Node("decrypt", ours);
+  ASSERT_EQ(theirs.size(), kSamples.size());
+  ASSERT_EQ(readBack.size(), kSamples.size());
+  for (std::size_t i = 0; i < kSamples.size(); ++i) {
+    EXPECT_EQ(theirs[i], ours[i]) << kSamples[i];
+    EXPECT_EQ(cipher.Decrypt(theirs[i]), kSamples[i]);
+    EXPECT_EQ(Unhex(readBack[i]), kSamples[i]);
   }
 }
 

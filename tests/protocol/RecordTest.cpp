@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "backend/records/DealsData.h"
 #include "backend/records/DownloadImageData.h"
@@ -203,6 +204,24 @@ TEST(Records, MembersMatchByNameInAnyOrder) {
   EXPECT_EQ(socket.response.host, "");
   const auto wrongShape = TableData::CreateFromJSON(R"({"status":"success","response":{}})");
   EXPECT_TRUE(wrongShape.response.empty());
+}
+
+TEST(Records, ThreadsReadAtTheSameTime) {
+  // The server reads requests on several threads; each has a parser of its own.
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const ChaatJSON sent{"p" + std::to_string(t), std::string(100 + t * 50, 'a' + t)};
+      const std::string text = WriteRecord(sent);
+      for (int i = 0; i < 2000; ++i) {
+        if (ReadRecord<ChaatJSON>(text) != sent) ++wrong[t];
+        if (JsonDocument::Parse(text).Root()["playerId"].AsString() != sent.playerId) ++wrong[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int w : wrong) EXPECT_EQ(w, 0);
 }
 
 TEST(Records, TextThatIsNotAnObjectThrows) {

@@ -1,7 +1,7 @@
 #pragma once
 // Records: plain structs whose fields map to the members of a JSON object by name. A record is
-// declared once, right after its struct, with KP_RECORD(Type, field, ...), naming its fields in
-// wire order; reading and writing both come from that one list:
+// declared once, right after its struct and in the same namespace, with KP_RECORD(Type, field,
+// ...), naming its fields in wire order; reading and writing both come from that one list:
 //
 //   struct ChaatJSON { std::string playerId; std::string messages; };
 //   KP_RECORD(ChaatJSON, playerId, messages)
@@ -12,7 +12,8 @@
 // Reading (ReadRecord) maps members by name and never fails on content: a missing member keeps
 // the field's default, an unknown member is ignored, and a member of an unexpected JSON type
 // leaves that field at its default without touching the others. Leniency, field by field type:
-//   std::string   a string; a number keeps its text (Print form: "3.25", "200"), a bool becomes
+//   std::string   a string; a number keeps its text in the shortest form that reads back the
+//                 same ("200", "3.25"; "1.50" arrives as "1.5", "1e2" as "100"), a bool becomes
 //                 "true"/"false"; null, arrays and objects leave the default.
 //   bool          true/false; the strings "true"/"false"/"1"/"0"; the numbers 1/0.
 //   int32/int64   an integer number in range; a string holding exactly a whole decimal number.
