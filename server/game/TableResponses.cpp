@@ -105,11 +105,15 @@ std::vector<Table::Entry> Table::AllSeatEntries(const SeatedPlayer& viewer, bool
   return entries;
 }
 
+// The players still in the game, in seat order, so that the entry before a player's is the
+// player before him in turn. Here alone positions count from 1: the client finds its own entry
+// by its seat plus one, and from it the player a side show would be asked of.
 std::vector<Table::Entry> Table::ActiveEntries() const {
   std::vector<Entry> entries;
   for (const auto& seat : seats_) {
     if (!seat || !seat->inGame) continue;
     Entry e = ShortEntry(*seat);
+    e.position = std::to_string(seat->seat + 1);
     e.isBlind = Flag(!seat->seen);
     e.isActive = "true";
     entries.push_back(std::move(e));

@@ -32,7 +32,16 @@ TEST_F(TableTest, BootFromEveryPlayerStartsTheGame) {
   ASSERT_TRUE(turn);
   EXPECT_EQ(turn->response[0].playerId, "p1");
   EXPECT_EQ(turn->response[0].amount, "100");
-  EXPECT_EQ(first.Last("active_users_on_table")->response.size(), 3u);
+  auto active = first.Last("active_users_on_table");
+  ASSERT_EQ(active->response.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(active->response[i].position, std::to_string(i + 1)) << "seats count from 1 here";
+    EXPECT_EQ(active->response[i].isActive, "true");
+  }
+
+  Event("p1", "pack");
+  UntilTurnOf(2);
+  EXPECT_EQ(first.Last("active_users_on_table")->response.size(), 2u) << "only who still plays";
 }
 
 TEST_F(TableTest, ChaalStakesFollowBlindSeenAndDoubling) {
