@@ -77,6 +77,14 @@ TEST(SocketIoPacket, EventArgumentsKeepTheirTextExactly) {
   const auto packet = SocketIoPacket::Decode("42[\"tableResponse\",  " + argument + " ]");
   ASSERT_TRUE(packet);
   EXPECT_EQ(packet->FirstArgument(), argument);
+
+  // Separators and brackets inside strings, nesting and spacing do not move the boundaries.
+  const auto tricky = SocketIoPacket::Decode(
+      R"J(42[ "n\"]" ,)J" "\n" R"J("a,]\"[\\" , {"x":"}","y":[{}]} ,[ ] , -0.5e3 ])J");
+  ASSERT_TRUE(tricky);
+  EXPECT_EQ(tricky->name, R"J(n"])J");
+  EXPECT_EQ(tricky->args, (std::vector<std::string>{R"J("a,]\"[\\")J", R"J({"x":"}","y":[{}]})J",
+                                                    "[ ]", "-0.5e3"}));
 }
 
 TEST(SocketIoPacket, EventWithoutArgumentHasEmptyFirstArgument) {

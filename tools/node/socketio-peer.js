@@ -63,17 +63,29 @@ function textFrame(text) {
   return Buffer.concat([header, payload]);
 }
 
-// The whole stream is framed once and written in one go, so that the receiver, not this server,
-// sets the pace.
+// The stream is framed once and written in large chunks as fast as the connection drains, so
+// that the receiver, not this server, sets the pace.
 function stream(command) {
   const socket = io.sockets.sockets.get(command.to);
   if (!socket) return report({ type: 'error', message: 'no socket ' + command.to });
   const frame = textFrame('42' + JSON.stringify([command.name, command.arg]));
-  const all = Buffer.alloc(frame.length * command.count);
-  for (let i = 0; i < command.count; i++) frame.copy(all, i * frame.length);
-  socket.conn.transport.socket._socket.write(all, () => {
-    report({ type: 'streamed', id: command.to, frames: command.count });
-  });
+  const perChunk = Math.max(1, Math.floor((256 * 1024) / frame.length));
+  const chunk = Buffer.alloc(frame.length * perChunk);
+  for (let i = 0; i < perChunk; i++) frame.copy(chunk, i * frame.length);
+  const raw = socket.conn.transport.socket._socket;
+  let left = command.count;
+  const pump = () => {
+    while (left > 0) {
+      const n = Math.min(left, perChunk);
+      left -= n;
+      const last = left === 0;
+      const more = raw.write(n === perChunk ? chunk : chunk.subarray(0, n * frame.length), last
+        ? () => report({ type: 'streamed', id: command.to, frames: command.count })
+        : undefined);
+      if (!more && !last) return raw.once('drain', pump);
+    }
+  };
+  pump();
 }
 
 readline.createInterface({ input: process.stdin }).on('line', (line) => {

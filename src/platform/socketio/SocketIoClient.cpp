@@ -15,6 +15,7 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,14 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
-using Stream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// The io_context's own executor type instead of the type-erased default: every read completion
+// copies executors several times, and erasing them costs more than the rest of the read.
+using Executor = asio::io_context::executor_type;
+using TcpStream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
+using Stream = websocket::stream<beast::ssl_stream<TcpStream>>;
+using Resolver = asio::ip::basic_resolver<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
+                                         asio::wait_traits<std::chrono::steady_clock>, Executor>;
 
 constexpr std::size_t kReadMessageMax = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kCloseGrace{1};
@@ -68,15 +76,20 @@ class Inbox {
   void Push(Item item) {
     std::lock_guard lock(mutex);
     items.push_back(std::move(item));
+    filled.store(true, std::memory_order_release);
   }
+  // An empty inbox is seen without taking the lock, so a frame with nothing new costs nothing.
   void TakeAll(std::vector<Item>& out) {
+    if (!filled.load(std::memory_order_acquire)) return;
     std::lock_guard lock(mutex);
     out.swap(items);
+    filled.store(false, std::memory_order_relaxed);
   }
 
  private:
   std::mutex mutex;
   std::vector<Item> items;
+  std::atomic<bool> filled{false};
 };
 
 class Session;
@@ -88,7 +101,7 @@ class Link : public std::enable_shared_from_this<Link> {
   Link(asio::io_context& io, ssl::context& tls, WssAddress address, const SocketIoSettings& settings,
        Inbox& inbox, std::uint64_t generation)
       : io(io), tls(tls), address(std::move(address)), settings(settings), inbox(inbox),
-        generation(generation), reconnectTimer(io),
+        generation(generation), reconnectTimer(io.get_executor()),
         backoff(settings.reconnectDelay, settings.reconnectDelayMax, settings.randomization),
         random(std::random_device{}()) {}
 
@@ -112,7 +125,7 @@ class Link : public std::enable_shared_from_this<Link> {
 
   Inbox& inbox;
   const std::uint64_t generation;
-  asio::steady_timer reconnectTimer;
+  Timer reconnectTimer;
   Backoff backoff;
   std::mt19937 random;
   std::uint32_t failedAttempts = 0;
@@ -126,8 +139,8 @@ class Link : public std::enable_shared_from_this<Link> {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   explicit Session(const std::shared_ptr<Link>& link)
-      : link(link), address(link->address), settings(link->settings), resolver(link->io),
-        ws(link->io, link->tls), watchdog(link->io) {}
+      : link(link), address(link->address), settings(link->settings), resolver(link->io.get_executor()),
+        ws(link->io.get_executor(), link->tls), watchdog(link->io.get_executor()) {}
 
   void Run();
   void Write(std::string frame);
@@ -136,7 +149,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool IsReady() const { return ready; }
 
  private:
-  void OnResolve(beast::error_code ec, tcp::resolver::results_type results);
+  void OnResolve(beast::error_code ec, Resolver::results_type results);
   void OnConnect(beast::error_code ec, tcp::endpoint endpoint);
   void OnTlsHandshake(beast::error_code ec);
   void OnWebSocketHandshake(beast::error_code ec);
@@ -153,10 +166,10 @@ class Session : public std::enable_shared_from_this<Session> {
   std::weak_ptr<Link> link;
   const WssAddress address;
   const SocketIoSettings settings;
-  tcp::resolver resolver;
+  Resolver resolver;
   Stream ws;
   beast::flat_buffer buffer;
-  asio::steady_timer watchdog;
+  Timer watchdog;
   std::deque<std::string> outbox;
   std::int64_t maxPayload = 1000000;
   std::chrono::milliseconds pingDeadline{0};
@@ -228,7 +241,7 @@ void Session::Run() {
                          });
 }
 
-void Session::OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
+void Session::OnResolve(beast::error_code ec, Resolver::results_type results) {
   if (ec) return Fail(ec, "resolve");
   beast::get_lowest_layer(ws).expires_after(settings.connectTimeout);
   beast::get_lowest_layer(ws).async_connect(

@@ -7,15 +7,10 @@
 namespace kp {
 namespace {
 
-// One parser pair per thread: the client's network thread and the server's strands each reuse
+// One parser per thread: the client's network thread and the server's strands each reuse
 // their own buffers instead of allocating per frame.
 simdjson::dom::parser& DomParser() {
   thread_local simdjson::dom::parser parser;
-  return parser;
-}
-
-simdjson::ondemand::parser& OnDemandParser() {
-  thread_local simdjson::ondemand::parser parser;
   return parser;
 }
 
@@ -42,49 +37,76 @@ std::string_view TrimRight(std::string_view text) {
   return text;
 }
 
-// The raw text of one array element, consuming it.
-bool RawOf(simdjson::ondemand::value value, std::string& out) {
-  simdjson::ondemand::json_type type;
-  if (value.type().get(type) != simdjson::SUCCESS) return false;
-  std::string_view raw;
-  if (type == simdjson::ondemand::json_type::object) {
-    simdjson::ondemand::object object;
-    if (value.get_object().get(object) != simdjson::SUCCESS) return false;
-    if (object.raw_json().get(raw) != simdjson::SUCCESS) return false;
-  } else if (type == simdjson::ondemand::json_type::array) {
-    simdjson::ondemand::array array;
-    if (value.get_array().get(array) != simdjson::SUCCESS) return false;
-    if (array.raw_json().get(raw) != simdjson::SUCCESS) return false;
-  } else {
-    raw = value.raw_json_token();
+// The top-level elements of a JSON array that the parser has already accepted, each as its own
+// text, whitespace around it left out. Only sound on validated text: it tracks strings and
+// nesting, nothing else.
+template <typename Each>
+void SplitValidatedArray(std::string_view json, Each each) {
+  int depth = 0;
+  bool inString = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': inString = true; break;
+      case '[':
+      case '{':
+        if (++depth == 1) start = i + 1;
+        break;
+      case ']':
+      case '}':
+        if (--depth == 0) {
+          const auto last = TrimRight(json.substr(start, i - start));
+          if (!last.empty()) each(last);
+          return;
+        }
+        break;
+      case ',':
+        if (depth == 1) {
+          each(TrimRight(json.substr(start, i - start)));
+          start = i + 1;
+        }
+        break;
+      case ' ': case '\t': case '\n': case '\r':
+        if (depth == 1 && start == i) start = i + 1;
+        break;
+      default: break;
+    }
   }
-  out.assign(TrimRight(raw));
-  return true;
 }
 
 // The event array `["name", arg...]` (or an ack's `[arg...]`), checked whole before it is taken
 // apart, so a frame with a broken argument is refused instead of handed on.
 bool ParseArray(std::string_view json, bool named, SocketIoPacket& packet) {
+  simdjson::dom::element root;
   const auto padded = Padded(json);
-  if (!IsValidJson(padded)) return false;
-  simdjson::ondemand::document doc;
-  if (OnDemandParser().iterate(padded).get(doc) != simdjson::SUCCESS) return false;
-  simdjson::ondemand::array array;
-  if (doc.get_array().get(array) != simdjson::SUCCESS) return false;
-  bool first = true;
-  for (auto element : array) {
-    simdjson::ondemand::value value;
-    if (element.get(value) != simdjson::SUCCESS) return false;
-    if (first && named) {
-      std::string_view name;
-      if (value.get_string().get(name) != simdjson::SUCCESS) return false;
-      packet.name.assign(name);
-    } else {
-      if (!RawOf(value, packet.args.emplace_back())) return false;
-    }
-    first = false;
+  if (DomParser().parse(padded.data(), padded.size(), false).get(root) != simdjson::SUCCESS) {
+    return false;
   }
-  return !(named && first);
+  simdjson::dom::array array;
+  if (root.get_array().get(array) != simdjson::SUCCESS) return false;
+  if (named) {
+    std::string_view name;
+    if (array.at(0).get_string().get(name) != simdjson::SUCCESS) return false;
+    packet.name.assign(name);
+  }
+  bool skipName = named;
+  SplitValidatedArray(json, [&](std::string_view element) {
+    if (skipName) {
+      skipName = false;
+    } else {
+      packet.args.emplace_back(element);
+    }
+  });
+  return true;
 }
 
 void AppendNamespace(std::string& out, const std::string& nsp) {
@@ -225,10 +247,11 @@ const std::string& SocketIoPacket::FirstArgument() const {
 std::string SocketIoPacket::Encode() const {
   std::string out;
   switch (kind) {
-    case Kind::Open: return "0" + handshake.ToJson();
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + std::string.
+    case Kind::Open: return out.append("0").append(handshake.ToJson());
     case Kind::Close: return "1";
-    case Kind::Ping: return "2" + data;
-    case Kind::Pong: return "3" + data;
+    case Kind::Ping: return out.append("2").append(data);
+    case Kind::Pong: return out.append("3").append(data);
     case Kind::Noop: return "6";
     case Kind::Connect:
       out = "40";
