@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "TableFixture.h"
@@ -138,24 +139,28 @@ TEST_F(TableControls, LoweringAtTheStartOnlyLocksTheButton) {
 }
 
 TEST_F(TableControls, BarsFollowTheTurn) {
+    using Op = std::function<void(TableElements&)>;
     const struct {
         const char* name;
-        void (TableElements::*op)();
+        Op op;
         bool actionBar, waitingBar, info, sideShow;
     } kCases[] = {
-        {"not my turn", &TableElements::NotMyTurn, false, true, false, false},
-        {"not my turn, side show kept", &TableElements::NotMyTurnSS, false, true, false, true},
-        {"side show asked", &TableElements::OpenSideShowPanel, false, true, false, true},
-        {"side show answered", &TableElements::CloseSideShowPanel, false, true, false, false},
-        {"packed", &TableElements::UserPackLocally, false, false, true, false},
-        {"reset", &TableElements::ResetTableElements, false, false, true, false},
+        {"not my turn", [](TableElements& t) { t.NotMyTurn(); }, false, true, false, false},
+        {"not my turn, side show kept", [](TableElements& t) { t.NotMyTurnSS(); }, false, true,
+         false, true},
+        {"side show asked", [](TableElements& t) { t.OpenSideShowPanel(); }, false, true, false,
+         true},
+        {"side show answered", [](TableElements& t) { t.CloseSideShowPanel(); }, false, true,
+         false, false},
+        {"packed", [](TableElements& t) { t.UserPackLocally(); }, false, false, true, false},
+        {"reset", [](TableElements& t) { t.ResetTableElements(); }, false, false, true, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         table->chaalMenuGO->SetActive(true);
         table->sideShowPanelGO->SetActive(true);
         table->isSideShowSliderOn = true;
-        (table->*c.op)();
+        c.op(*table);
         EXPECT_EQ(table->chaalMenuGO->ActiveSelf(), c.actionBar);
         EXPECT_EQ(table->chaalNONMenuGO->ActiveSelf(), c.waitingBar);
         EXPECT_EQ(table->tableInfoGO->ActiveSelf(), c.info);
