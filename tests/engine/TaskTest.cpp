@@ -232,6 +232,22 @@ TEST(Task, AnEscapingErrorEndsTheTaskAndIsReported) {
   EXPECT_EQ(errors, (std::vector<std::string>{"task: boom"}));
 }
 
+TEST(Task, RestartingALongWaitEveryFrameKeepsOnlyTheLiveOne) {
+  // The toast guard pattern: cancel and start again, many times, before the wait is over.
+  Engine e;
+  Owner owner(e);
+  int fired = 0;
+  for (int i = 0; i < 2000; ++i) {
+    owner.CancelInvoke("ToastDisappear");
+    owner.Invoke("ToastDisappear", 3.f, [&] { ++fired; });
+    e.Step(kFrame);
+  }
+  EXPECT_EQ(e.Tasks().RunningCount(), 1u);
+  StepFrames(e, 180);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(e.Tasks().RunningCount(), 0u);
+}
+
 // --- named timed calls
 
 TEST(NamedCall, RunsOnceAfterItsDelayUnlessCancelled) {

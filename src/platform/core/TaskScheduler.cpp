@@ -205,6 +205,11 @@ void TaskScheduler::ResumeDue() {
 
 void TaskScheduler::ResumeTimed(int clock, double now) {
   auto& heap = timed_[clock];
+  // Stopped tasks leave their long waits behind; drop them before they pile up.
+  if (heap.size() > 64 && heap.size() > 2 * running_) {
+    std::erase_if(heap, [this](const Timed& t) { return !Live(t.id); });
+    std::make_heap(heap.begin(), heap.end());
+  }
   while (!heap.empty() && heap.front().wake <= now + kTimeTolerance) {
     std::pop_heap(heap.begin(), heap.end());
     Timed t = heap.back();
