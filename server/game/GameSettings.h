@@ -28,6 +28,8 @@ struct GameSettings {
   ms botThinkMin{1500};           // bots answer within [botThinkMin, botThinkMax]; kept below
   ms botThinkMax{5000};           // turnTime and sideShowTime whatever is configured
 
+  int bootAfterMissedTurns = 3;  // turns timed out in a row before "Booted Out!" (0: never)
+
   int seats = 5;
   int maxBlind = 4;                   // blind bets a player may make before he must see
   std::int64_t forceDeduct = 2;       // force side shows spent per force side show

@@ -240,6 +240,7 @@ void Table::OnPlayerEvent(const std::string& playerId, std::string_view event,
   if (seat < 0) return;
   try {
     Dispatch(seat, event, plainJson);
+    if (seats_[seat] && seats_[seat]->Id() == playerId) seats_[seat]->missedTurns = 0;
   } catch (const Refusal& refusal) {
     if (seats_[seat]) Refuse(Player(seat), event, refusal.what());
   } catch (const InsufficientChips&) {

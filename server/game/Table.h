@@ -112,6 +112,7 @@ class Table : public std::enable_shared_from_this<Table> {
   void PayWinners(const std::vector<int>& winners);
   void GameFinished();
   void ClearGame();
+  void BootIdlePlayers();
 
   // Shows (TableShows.cpp)
   void UserShow(int seat);

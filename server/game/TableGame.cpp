@@ -299,11 +299,23 @@ void Table::GameFinished() {
   }
   PushSame("game_finished", std::move(entries));
   ClearGame();
+  BootIdlePlayers();
   phase_ = Phase::Starting;
   phaseTimer_ = Later(TakePace() + settings_.pauseBetweenGames, [this] {
     phase_ = Phase::Waiting;
     if (SeatedCount() >= 2 && HumanCount() > 0) StartGame();
   });
+}
+
+// A player whose turns keep timing out is away: his seat goes to someone who plays.
+void Table::BootIdlePlayers() {
+  if (settings_.bootAfterMissedTurns <= 0) return;
+  for (int s = 0; s < kSeats; ++s) {
+    if (seats_[s] && !seats_[s]->bot &&
+        seats_[s]->missedTurns >= settings_.bootAfterMissedTurns) {
+      RemovePlayer(s, "Booted Out!", "You were removed from the table for missing your turns.");
+    }
+  }
 }
 
 void Table::ClearGame() {

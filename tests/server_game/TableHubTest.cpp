@@ -152,6 +152,7 @@ TEST_F(TableHubTest, AnUnusedReservationLapses) {
 }
 
 TEST_F(TableHubTest, BotsJoinALoneHumanAndPlayWholeGamesInsideTheTurnTime) {
+  settings.bootAfterMissedTurns = 0;  // the human here only ever lets his turns time out
   Build(6);
   auto human = Play("h1");
   std::map<std::string, GameClock::time_point> turnBegan;

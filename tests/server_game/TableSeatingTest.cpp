@@ -232,6 +232,21 @@ TEST_F(TableTest, ChatAndGiftsAreRelayedOnlyWhenSound) {
   }
 }
 
+TEST_F(TableTest, APlayerWhoKeepsMissingHisTurnsIsBootedOut) {
+  Open();
+  Sit("p0");
+  Sit("p1");
+  RunUntil([&] {
+    if (table->CurrentPhase() == Table::Phase::Turn && table->TurnSeat() == 0) Chaal("p0");
+    return links["p1"]->Last("leave_table").has_value();
+  }, 100000);
+  auto booted = links["p1"]->Last("leave_table");
+  EXPECT_EQ(booted->popupMessageTitle, "Booted Out!");
+  EXPECT_FALSE(booted->popupMessageBody.empty());
+  EXPECT_EQ(table->GamesPlayed(), settings.bootAfterMissedTurns);
+  EXPECT_EQ(owner.left, std::vector<std::string>{"p1"});
+}
+
 TEST_F(TableTest, ClosingMidGameGivesThePotBack) {
   Open();
   StartWith(3);
