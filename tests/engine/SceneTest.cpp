@@ -264,7 +264,14 @@ TEST(ViewElement, FindsByPathNameAndShownTag) {
   EXPECT_EQ(root->Find(""), nullptr);
   EXPECT_EQ(root->FindDeep("c"), &c);
   EXPECT_EQ(root->FindAllWithTag("Player").size(), 2u);
+  c.AddComponent<Label>();
+  d.AddComponent<Label>();
+  d.AddComponent<Label>();
+  EXPECT_EQ(root->GetComponentsInChildren<Label>().size(), 3u);
   a.SetActive(false);
+  EXPECT_EQ(root->GetComponentsInChildren<Label>().size(), 2u) << "hidden ones are left out";
+  EXPECT_EQ(root->GetComponentsInChildren<Label>(true).size(), 3u);
+  EXPECT_EQ(root->GetComponentInChildren<Label>(), d.GetComponent<Label>());
   EXPECT_EQ(root->FindWithTag("Player"), &d);
   EXPECT_EQ(root->FindAllWithTag("Player", false).size(), 2u);
   EXPECT_EQ(root->Find("a/b/c"), &c) << "paths find hidden elements too";

@@ -141,6 +141,24 @@ class ViewElement : public TaskOwner {
     return found;
   }
   template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> found;
+    for (auto& e : components_)
+      if (auto* c = dynamic_cast<T*>(e.component.get())) found.push_back(c);
+    return found;
+  }
+  // This element's and its descendants' components, in draw order.
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeHidden = false) {
+    std::vector<T*> found;
+    ForEachUntil([&](ViewElement& e) {
+      if (includeHidden || e.ActiveInHierarchy())
+        for (T* c : e.GetComponents<T>()) found.push_back(c);
+      return false;
+    });
+    return found;
+  }
+  template <class T>
   T* GetComponentInParent() const {
     for (const ViewElement* e = this; e; e = e->parent_)
       if (T* c = e->GetComponent<T>()) return c;
