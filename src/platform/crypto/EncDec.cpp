@@ -6,7 +6,6 @@
 #include <array>
 #include <atomic>
 #include <climits>
-#include <cstring>
 #include <memory>
 
 #include "platform/crypto/Base64.h"
@@ -44,6 +43,9 @@ const EVP_CIPHER* CbcCipher(std::size_t keySize) {
       std::unique_ptr<EVP_CIPHER, CipherFree>(EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr)),
       std::unique_ptr<EVP_CIPHER, CipherFree>(EVP_CIPHER_fetch(nullptr, "AES-192-CBC", nullptr)),
       std::unique_ptr<EVP_CIPHER, CipherFree>(EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr))};
+  if (keySize != 16 && keySize != 24 && keySize != 32) {
+    throw CipherConfigError("AES key of " + std::to_string(keySize) + " bytes");
+  }
   const EVP_CIPHER* cipher = ciphers[(keySize - 16) / 8].get();
   if (cipher == nullptr) throw CipherConfigError(OpenSslReason("AES-CBC is not available"));
   return cipher;
