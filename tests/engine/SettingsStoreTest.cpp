@@ -61,20 +61,35 @@ TEST_F(SettingsStoreTest, ValuesSurviveAReopenAndKeepTheirKind) {
 }
 
 TEST_F(SettingsStoreTest, ADamagedFileIsReportedAndLeftAsItWas) {
-  fs::create_directories(path.parent_path());
-  const std::string junk(8192, '\x5A');
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << "not a settings store at all " << junk;
+  enum Damage { kForeignFile, kScribbledPages };
+  for (Damage damage : {kForeignFile, kScribbledPages}) {
+    fs::remove_all(dir);
+    fs::create_directories(path.parent_path());
+    if (damage == kForeignFile) {
+      std::ofstream out(path, std::ios::binary);
+      out << "not a settings store at all " << std::string(8192, '\x5A');
+    } else {
+      {
+        SettingsStore store(path);
+        for (int i = 0; i < 400; ++i)
+          store.SetString("key" + std::to_string(i), std::string(200, static_cast<char>('a' + i % 26)));
+      }
+      // Past the header: the file still opens as a database, its pages do not add up.
+      std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+      io.seekp(2 * 4096 + 100);  // inside a leaf page of the table
+      const std::string scribble(3000, '\x7F');
+      io.write(scribble.data(), static_cast<std::streamsize>(scribble.size()));
+    }
+    const auto size = fs::file_size(path);
+    try {
+      SettingsStore store(path);
+      for (int i = 0; i < 400; ++i) store.GetString("key" + std::to_string(i));
+      ADD_FAILURE() << "damage " << damage << " went unnoticed";
+    } catch (const SettingsStoreError& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::file_size(path), size) << "never replaced by an empty store";
   }
-  const auto size = fs::file_size(path);
-  try {
-    SettingsStore store(path);
-    FAIL() << "a damaged file must not open";
-  } catch (const SettingsStoreError& e) {
-    EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(fs::file_size(path), size) << "never replaced by an empty store";
 
   // A folder that cannot be made.
   const fs::path blocked = dir / "file-not-folder";
