@@ -226,6 +226,16 @@ TEST_F(TableControls, ResetClearsTheTableForTheNextGame) {
     EXPECT_EQ(table->privateTableCodeText->text, "AB12");
 }
 
+TEST_F(TableControls, FlyingEmojisAndGiftsAreRemovedButNotTheirTemplates) {
+    ViewElement& copy = ViewElement::Instantiate(*table->nonLocalGiftItems[0], *view.root);
+    ViewElement& emoji = view.root->CreateChild("emoji");
+    emoji.SetTag("items_emojis");
+    table->DisableEmojis();
+    EXPECT_TRUE(copy.IsDestroyed());
+    EXPECT_TRUE(emoji.IsDestroyed());
+    for (ViewElement* gift : table->nonLocalGiftItems) EXPECT_FALSE(gift->IsDestroyed());
+}
+
 TEST_F(TableControls, ChaalLabelInHindi) {
     store.SetInt("Language", 1);
     table->ResetTableElements();

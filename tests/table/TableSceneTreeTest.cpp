@@ -16,6 +16,7 @@
 #include "table/GetButtonList.h"
 #include "table/InstantiateGiftsAnimation.h"
 #include "table/TableEffects.h"
+#include "platform/tween/Tweens.h"
 
 namespace kp::test {
 namespace {
@@ -190,6 +191,19 @@ TEST_F(TableSceneTree, LoopingEffectsStartWhenFirstShown) {
     store.SetInt("Language", 1);
     Frames(1);
     EXPECT_EQ(inviteImage.sprite, "ui:invite_hi");
+
+    ViewElement& winner = root.CreateChild("winner");
+    Image& winnerImage = winner.AddComponent<Image>();
+    winnerImage.color = Color::FromBytes(10, 20, 30);
+    LerpColorSideWinner& flash = winner.AddComponent<LerpColorSideWinner>();
+    flash.shadowImage = &winnerImage;
+    flash.newColor = Color::White();
+    winner.SetActive(false);
+    winner.SetActive(true);
+    Seconds(0.1);
+    EXPECT_NE(winnerImage.color, Color::FromBytes(10, 20, 30));
+    Tweens::Kill(winner, true);
+    EXPECT_EQ(winnerImage.color, Color::FromBytes(10, 20, 30)) << "put back when completed";
 
     ViewElement& badge = root.CreateChild("badge");
     Image& fill = badge.AddComponent<Image>();
