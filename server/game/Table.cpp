@@ -141,6 +141,7 @@ void Table::SeatPlayer(const std::string& playerId, std::shared_ptr<PlayerLink> 
   Push("new_players_connected",
        [this](const SeatedPlayer& viewer) { return AllSeatEntries(viewer, true); });
   spdlog::info("table {}: {} sits at seat {}", config_.tbid, playerId, seat);
+  if (!bot) owner_->With([&](TableOwner& o) { o.PlayerSeated(config_.tbid, playerId); });
   ReportSeats();
   ScheduleBotFill();
   MaybeStart();

@@ -94,6 +94,13 @@ class TableHubImpl : public TableOwner {
     members.erase(member);
   }
 
+  void PlayerSeated(const std::string& tbid, const std::string& playerId) override {
+    std::lock_guard lock(mutex);
+    if (auto entry = tables.find(tbid); entry != tables.end()) {
+      entry->second.reserved.erase(playerId);
+    }
+  }
+
   void SeatsChanged(const std::string& tbid, int humans, int bots) override {
     std::lock_guard lock(mutex);
     auto entry = tables.find(tbid);
@@ -111,7 +118,7 @@ class TableHubImpl : public TableOwner {
     Member& member = members[playerId];
     member = Member{entry.seat.tbid, true, scheduler.Now(), link.get()};
     links[link.get()] = Bound{link, playerId};
-    entry.humans += 1;  // until the table reports its own count
+    entry.reserved.insert(playerId);  // until the table has seated him
     entry.table->Post([playerId, link](Table& t) { t.Join(playerId, link); });
   }
 
@@ -247,11 +254,7 @@ void TableHubImpl::Play(const std::shared_ptr<PlayerLink>& link, std::string_vie
   if (member->second.link && member->second.link != link.get()) links.erase(member->second.link);
   member->second.link = link.get();
   links[link.get()] = Bound{link, login.playerId};
-  if (!member->second.seated) {
-    member->second.seated = true;
-    entry->second.reserved.erase(login.playerId);
-    entry->second.humans += 1;  // until the table reports its own count
-  }
+  member->second.seated = true;  // the reservation stays until the table has seated him
   entry->second.table->Post([id = login.playerId, link](Table& t) { t.Join(id, link); });
 }
 

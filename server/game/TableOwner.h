@@ -19,6 +19,8 @@ class TableOwner {
   virtual ~TableOwner() = default;
   virtual std::optional<std::string> TakeBot() = 0;
   virtual void ReturnBot(const std::string& botId) = 0;
+  // The player now sits at the table `tbid`: his reservation is used up.
+  virtual void PlayerSeated(const std::string& tbid, const std::string& playerId) = 0;
   // The player no longer sits at the table `tbid` (left, timed out, ran out of chips).
   virtual void PlayerLeft(const std::string& tbid, const std::string& playerId) = 0;
   virtual void SeatsChanged(const std::string& tbid, int humans, int bots) = 0;

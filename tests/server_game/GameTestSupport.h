@@ -166,6 +166,7 @@ class NotingOwner : public TableOwner {
     return id;
   }
   void ReturnBot(const std::string& id) override { bots.insert(id); }
+  void PlayerSeated(const std::string&, const std::string& id) override { seated.push_back(id); }
   void PlayerLeft(const std::string&, const std::string& id) override { left.push_back(id); }
   void SeatsChanged(const std::string&, int h, int b) override {
     humans = h;
@@ -177,6 +178,7 @@ class NotingOwner : public TableOwner {
   }
 
   std::set<std::string> bots;
+  std::vector<std::string> seated;
   std::vector<std::string> left;
   std::vector<std::string> switched;
   int humans = 0;
