@@ -96,6 +96,11 @@ TimerHandle Table::Later(std::chrono::milliseconds delay, std::function<void()> 
   });
 }
 
+void Table::Arm(TimerHandle& slot, std::chrono::milliseconds delay, std::function<void()> step) {
+  slot.Cancel();
+  slot = Later(delay, std::move(step));
+}
+
 void Table::Pace(std::string_view message) { pace_ += ClientDelay(message); }
 
 std::chrono::milliseconds Table::TakePace() {
@@ -193,7 +198,7 @@ void Table::RemovePlayer(int seat, std::string_view title, std::string_view body
   if (inSideShow) {
     sideShowAsker_ = sideShowAsked_ = -1;
     phase_ = Phase::Between;
-    phaseTimer_ = Later(TakePace(), [this] { NextTurn(); });
+    Arm(phaseTimer_, TakePace(), [this] { NextTurn(); });
   }
   if (wasInGame) AfterFold(wasTurn);
   if (phase_ == Phase::ChoosingVariation && seat == chooser_) {
@@ -211,7 +216,7 @@ void Table::ReportSeats() {
 void Table::MaybeStart() {
   if (phase_ != Phase::Waiting || SeatedCount() < 2 || HumanCount() == 0) return;
   phase_ = Phase::Starting;
-  phaseTimer_ = Later(settings_.startDelay, [this] { StartGame(); });
+  Arm(phaseTimer_, settings_.startDelay, [this] { StartGame(); });
 }
 
 void Table::Close() {

@@ -148,6 +148,8 @@ class Table : public std::enable_shared_from_this<Table> {
 
   // Helpers
   TimerHandle Later(std::chrono::milliseconds delay, std::function<void()> step);
+  // Replaces the timed call that `slot` holds: the one before is cancelled.
+  void Arm(TimerHandle& slot, std::chrono::milliseconds delay, std::function<void()> step);
   // Clients pause after some pushes (an animation runs); the next step waits for them.
   void Pace(std::string_view message);
   std::chrono::milliseconds TakePace();

@@ -39,7 +39,7 @@ std::chrono::milliseconds Table::BotThinkTime() {
 void Table::MaybeBotTurn(int seat) {
   if (!Player(seat).bot) return;
   const int serial = turnSerial_;
-  botTimer_ = Later(BotThinkTime(), [this, seat, serial] {
+  Arm(botTimer_, BotThinkTime(), [this, seat, serial] {
     if (phase_ == Phase::Turn && turn_ == seat && turnSerial_ == serial) BotTurn(seat);
   });
 }
@@ -89,7 +89,7 @@ void Table::BotTurn(int seat) {
 }
 
 void Table::BotAnswerSideShow(int seat) {
-  botTimer_ = Later(BotThinkTime(), [this, seat] {
+  Arm(botTimer_, BotThinkTime(), [this, seat] {
     if (phase_ != Phase::SideShow || sideShowAsked_ != seat) return;
     SeatedPlayer& bot = Player(seat);
     AnswerSideShow(seat, AcceptSideShow(bot.cards, variation_.value_or(Variation::Classic),
@@ -98,7 +98,7 @@ void Table::BotAnswerSideShow(int seat) {
 }
 
 void Table::BotChooseVariation(int seat) {
-  botTimer_ = Later(BotThinkTime(), [this, seat] {
+  Arm(botTimer_, BotThinkTime(), [this, seat] {
     SetVariation(seat, static_cast<Variation>(1 + random_->Below(4)));
   });
 }

@@ -42,7 +42,7 @@ void Table::StartGame() {
   }
   PushSame("start_game", std::move(entries));
   phase_ = Phase::Between;
-  phaseTimer_ = Later(TakePace(), [this] {
+  Arm(phaseTimer_, TakePace(), [this] {
     if (variationTable_) ChooseVariation();
     else BeginTurn(NextInGame(dealer_));
   });
@@ -96,7 +96,7 @@ void Table::ChooseVariation() {
   entry.variation = std::string("1");
   PushSame("select_variations", {std::move(entry)});
   const int chooser = chooser_;
-  phaseTimer_ = Later(settings_.variationTime, [this, chooser] {
+  Arm(phaseTimer_, settings_.variationTime, [this, chooser] {
     SetVariation(chooser, static_cast<Variation>(1 + random_->Below(4)));
   });
   if (Player(chooser_).bot) BotChooseVariation(chooser_);
@@ -130,7 +130,7 @@ void Table::BeginTurn(int seat) {
   turnStarted_ = strand_->Now();
   PushSame("active_users_on_table", ActiveEntries());
   PushSame("user_turn", {SeatEntry(player)});
-  phaseTimer_ = Later(settings_.turnTime, [this] { TurnTimedOut(); });
+  Arm(phaseTimer_, settings_.turnTime, [this] { TurnTimedOut(); });
   MaybeBotTurn(seat);
 }
 
@@ -158,7 +158,7 @@ void Table::PlayChaal(int seat, std::int64_t multiplier) {
   phase_ = Phase::Between;
   phaseTimer_.Cancel();
   if (PotLimitReached(limits_, pot_)) {
-    phaseTimer_ = Later(TakePace(), [this] { PotLimitOver(); });
+    Arm(phaseTimer_, TakePace(), [this] { PotLimitOver(); });
   } else {
     AfterMove(TakePace());
   }
@@ -203,7 +203,7 @@ void Table::ViewCards(int seat) {
 void Table::AfterMove(std::chrono::milliseconds pause) {
   phaseTimer_.Cancel();
   botTimer_.Cancel();
-  phaseTimer_ = Later(pause, [this] { NextTurn(); });
+  Arm(phaseTimer_, pause, [this] { NextTurn(); });
 }
 
 void Table::NextTurn() {
@@ -301,7 +301,7 @@ void Table::GameFinished() {
   ClearGame();
   BootIdlePlayers();
   phase_ = Phase::Starting;
-  phaseTimer_ = Later(TakePace() + settings_.pauseBetweenGames, [this] {
+  Arm(phaseTimer_, TakePace() + settings_.pauseBetweenGames, [this] {
     phase_ = Phase::Waiting;
     if (SeatedCount() >= 2 && HumanCount() > 0) StartGame();
   });

@@ -52,7 +52,9 @@ void Table::AskSideShow(int seat) {
   first.amount = std::to_string(cost);
   first.totalAmount = std::to_string(pot_);
   PushSame("side_show", {std::move(first), SeatEntry(Player(asked))});
-  phaseTimer_ = Later(settings_.sideShowTime, [this, asked] { AnswerSideShow(asked, false); });
+  Arm(phaseTimer_, settings_.sideShowTime, [this, asked] {
+    if (phase_ == Phase::SideShow && sideShowAsked_ == asked) AnswerSideShow(asked, false);
+  });
   if (Player(asked).bot) BotAnswerSideShow(asked);
 }
 

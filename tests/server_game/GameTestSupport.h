@@ -15,6 +15,9 @@
 
 namespace kp::server::test {
 
+// Errors the game logged since the last call (a logged error is a step of the game that threw).
+int TakeLoggedErrors();
+
 class MemoryLedger : public Ledger {
  public:
   void Add(std::string id, std::int64_t chips, std::int64_t forceSideShows = 0) {

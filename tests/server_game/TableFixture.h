@@ -29,6 +29,8 @@ inline GameSettings Quiet() {
 
 class TableTest : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_EQ(TakeLoggedErrors(), 0); }
+
   void Open(std::string type = "limit", std::int64_t boot = 100) {
     if (table) table->Close();
     table = std::make_shared<Table>(TableConfig{"tb1", type, boot, type == "private" ? "123456" : ""},

@@ -19,6 +19,8 @@ std::string Login(const TableSeat& seat, const std::string& playerId) {
 
 class TableHubTest : public ::testing::Test {
  protected:
+  void TearDown() override { EXPECT_EQ(test::TakeLoggedErrors(), 0); }
+
   void Build(int bots = 0) {
     for (int i = 0; i < bots; ++i) {
       settings.botIds.push_back("bot" + std::to_string(i));
