@@ -248,6 +248,41 @@ TEST(Task, RestartingALongWaitEveryFrameKeepsOnlyTheLiveOne) {
   EXPECT_EQ(e.Tasks().RunningCount(), 0u);
 }
 
+TEST(Engine, FramePhasesRunInOrderAndSubscriptionsEndWhenDropped) {
+  Engine e;
+  Owner owner(e);
+  std::vector<std::string> log;
+  Subscription render = e.Add(Engine::Phase::Render, [&] { log.push_back("render"); });
+  Subscription end = e.Add(Engine::Phase::EndOfFrame, [&] { log.push_back("end"); });
+  Subscription tween = e.Add(Engine::Phase::Tween, [&] { log.push_back("tween"); });
+  Subscription update = e.AddUpdate([&] { log.push_back("update"); });
+  Subscription pump;
+  pump = e.AddPump([&] {
+    log.push_back("pump");
+    pump.Reset();  // from inside its own call
+  });
+  owner.StartTask([](std::vector<std::string>* l) -> Task {
+    co_await NextFrame{};
+    l->push_back("task");
+  }(&log));
+  e.RunAtEndOfFrame([&] { log.push_back("once"); });
+  e.Step(kFrame);
+  EXPECT_EQ(log, (std::vector<std::string>{"pump", "update", "task", "tween", "once", "end",
+                                           "render"}));
+  log.clear();
+  update.Reset();
+  e.Step(kFrame);
+  EXPECT_EQ(log, (std::vector<std::string>{"tween", "end", "render"}));
+  EXPECT_EQ(e.FrameCount(), 2u);
+
+  std::vector<bool> pauses;
+  e.onApplicationPause.AddListener([&](bool p) { pauses.push_back(p); });
+  e.SetApplicationPaused(true);
+  e.SetApplicationPaused(true);
+  e.SetApplicationPaused(false);
+  EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+}
+
 // --- named timed calls
 
 TEST(NamedCall, RunsOnceAfterItsDelayUnlessCancelled) {

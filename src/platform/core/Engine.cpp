@@ -33,7 +33,7 @@ void Engine::Step(float dt) {
 
 std::uint64_t Engine::RunRealtime(std::uint64_t maxFrames, std::function<bool()> keepGoing) {
   using Clock = std::chrono::steady_clock;
-  constexpr auto kFrame = std::chrono::nanoseconds(1'000'000'000 / 60);
+  const auto kFrame = std::chrono::nanoseconds(1'000'000'000 / targetFrameRate_);
   // A stall (debugger, suspended laptop) must not turn into one giant frame.
   constexpr float kLongestFrame = 0.1f;
   std::uint64_t frames = 0;
@@ -51,6 +51,12 @@ std::uint64_t Engine::RunRealtime(std::uint64_t maxFrames, std::function<bool()>
     if (Clock::now() > next + kFrame) next = Clock::now() + kFrame;
   }
   return frames;
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+  if (paused == applicationPaused_) return;
+  applicationPaused_ = paused;
+  onApplicationPause.Invoke(paused);
 }
 
 Subscription Engine::Add(Phase phase, std::function<void()> fn) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Event.h"
 #include "platform/core/Subscription.h"
 #include "platform/core/TaskScheduler.h"
 
@@ -32,11 +33,22 @@ class Engine {
 
   void Step(float dt);
 
-  // Runs frames at 60 per second against the wall clock until maxFrames frames have run
+  // Runs frames at the target rate against the wall clock until maxFrames frames have run
   // (0: no limit), keepGoing returns false, or Quit() is called. Returns the frames run.
   std::uint64_t RunRealtime(std::uint64_t maxFrames, std::function<bool()> keepGoing = {});
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
+  // Frames per second of RunRealtime (60 unless changed; at least 1).
+  void SetTargetFrameRate(int framesPerSecond) {
+    targetFrameRate_ = framesPerSecond < 1 ? 1 : framesPerSecond;
+  }
+  int TargetFrameRate() const { return targetFrameRate_; }
+
+  // The platform sent the app to the background (true) or brought it back (false): the window
+  // layer reports it, and onApplicationPause tells everyone who cares, once per change.
+  void SetApplicationPaused(bool paused);
+  bool ApplicationPaused() const { return applicationPaused_; }
+  Event<bool> onApplicationPause;
 
   Subscription Add(Phase phase, std::function<void()> fn);
   Subscription AddPump(std::function<void()> fn) { return Add(Phase::Pump, std::move(fn)); }
@@ -86,7 +98,9 @@ class Engine {
   float unscaledDeltaTime_ = 0.f;
   float timeScale_ = 1.f;
   std::uint64_t frame_ = 0;
+  int targetFrameRate_ = 60;
   bool quitRequested_ = false;
+  bool applicationPaused_ = false;
 };
 
 }  // namespace kp
