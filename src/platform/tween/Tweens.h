@@ -22,7 +22,9 @@ enum class PathType { Linear, CatmullRom };
 // Builders of tweens: `Tweens::Move(el, to, 0.5f).SetEase(Ease::OutBack).OnComplete(fn);`.
 // Every tween made here runs on the engine of its element and is bound to that element (for a
 // component: its element): destroying the element ends it quietly. Each reaches its end value
-// exactly.
+// exactly. Like a timed wait, a tween made during a frame starts counting in the next one, so a
+// 0.5 s tween lasts exactly 30 frames of 1/60 s. The default ease is kDefaultEase (OutQuad);
+// shakes and sequences run linearly unless told otherwise.
 namespace Tweens {
 
 // World position, local position, anchored position.
