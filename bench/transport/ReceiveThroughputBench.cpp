@@ -139,6 +139,7 @@ BENCHMARK(BM_ReceiveNodeClient)->Arg(280)->Arg(3840)->Iterations(3)->UseManualTi
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& [size, ours] : oursRate) {
     const auto node = nodeRate.find(size);

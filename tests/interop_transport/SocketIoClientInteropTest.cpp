@@ -79,6 +79,13 @@ class SocketIoInterop : public ::testing::Test {
         [&] { client.Pump(); });
   }
 
+  std::string ConnectionId(NodePeer& peer, SocketIo& client) {
+    const auto line = peer.Take("connection", kDeadline, {}, [&] { client.Pump(); });
+    if (!line) return {};
+    simdjson::dom::parser parser;
+    return std::string(std::string_view(parser.parse(*line)["id"]));
+  }
+
   static std::vector<std::string> ArgsOf(const std::string& line) {
     simdjson::dom::parser parser;
     std::vector<std::string> args;
@@ -206,6 +213,47 @@ TEST_F(SocketIoInterop, RefusesACertificateOfAnUntrustedAuthority) {
   EXPECT_FALSE(server->Take("connection", 1500ms, {}, [&] { client.Pump(); }));
   EXPECT_EQ(connects, 0);
   EXPECT_FALSE(client.IsConnected());
+}
+
+TEST_F(SocketIoInterop, DropsMalformedFramesAndKeepsTheConnection) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  std::vector<std::string> pushes;
+  int disconnects = 0;
+  client.On("tableResponse", [&](const std::string& argument) { pushes.push_back(argument); });
+  client.On("disconnect", [&](const std::string&) { ++disconnects; });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  const auto id = ConnectionId(*server, client);
+  ASSERT_FALSE(id.empty());
+
+  server->Send(R"({"cmd":"raw","to":")" + id + R"(","frames":["42[broken","4X","","9","0{bad",)"
+               R"("42[\"tableResponse\",{\"a\" 1}]","42[\"tableResponse\",{}","42{\"x\":1}",)"
+               R"("40/elsewhere,","42/elsewhere,[\"tableResponse\",{}]"]})");
+  server->Send(R"({"cmd":"raw","to":")" + id + R"(","binary":true,"frames":["42[\"tableResponse\",{}]"]})");
+  ASSERT_TRUE(server->Take("written", kDeadline, {}, [&] { client.Pump(); }));
+  ASSERT_TRUE(server->Take("written", kDeadline, {}, [&] { client.Pump(); }));
+  server->Send(R"({"cmd":"emit","name":"tableResponse","args":[{"data":"fine"}]})");
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return !pushes.empty(); }));
+  EXPECT_EQ(pushes, std::vector<std::string>{R"({"data":"fine"})"});
+  EXPECT_TRUE(client.IsConnected());
+  EXPECT_EQ(disconnects, 0);
+}
+
+TEST_F(SocketIoInterop, ComesBackAfterTheServerEndsTheSession) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  std::vector<std::string> changes;
+  client.On("connect", [&](const std::string&) { changes.push_back("connect"); });
+  client.On("disconnect", [&](const std::string&) { changes.push_back("disconnect"); });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  const auto id = ConnectionId(*server, client);
+
+  server->Send(R"({"cmd":"kick","to":")" + id + R"("})");
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return changes.size() >= 3; }));
+  EXPECT_EQ(changes, (std::vector<std::string>{"connect", "disconnect", "connect"}));
+  EXPECT_NE(ConnectionId(*server, client), id);
 }
 
 TEST_F(SocketIoInterop, KeepsTheConnectionWhenAnEmitIsOverTheServersLimit) {

@@ -8,7 +8,8 @@
 //        {"type":"event","id":s,"name":n,"args":[json text of each argument]}
 //        {"type":"disconnect","id":s,"reason":r}  {"type":"streamed","id":s,"frames":n}
 //   in:  {"cmd":"emit","name":n,"args":[...]}  {"cmd":"stream","to":id,"count":n,"name":n,"arg":{...}}
-//        {"cmd":"exit"}
+//        {"cmd":"raw","to":id,"frames":[text...],"binary":bool}  (frames no Socket.IO server writes)
+//        {"cmd":"kick","to":id}  {"cmd":"exit"}
 const fs = require('fs');
 const https = require('https');
 const readline = require('readline');
@@ -47,16 +48,16 @@ io.on('connection', (socket) => {
 });
 
 // The WebSocket frame of one text message, as a server writes it (unmasked).
-function textFrame(text) {
+function textFrame(text, opcode = 0x81) {
   const payload = Buffer.from(text, 'utf8');
   let header;
   if (payload.length < 126) {
-    header = Buffer.from([0x81, payload.length]);
+    header = Buffer.from([opcode, payload.length]);
   } else if (payload.length < 65536) {
-    header = Buffer.from([0x81, 126, payload.length >> 8, payload.length & 0xff]);
+    header = Buffer.from([opcode, 126, payload.length >> 8, payload.length & 0xff]);
   } else {
     header = Buffer.alloc(10);
-    header[0] = 0x81;
+    header[0] = opcode;
     header[1] = 127;
     header.writeBigUInt64BE(BigInt(payload.length), 2);
   }
@@ -88,10 +89,21 @@ function stream(command) {
   pump();
 }
 
+function raw(command) {
+  const socket = io.sockets.sockets.get(command.to);
+  if (!socket) return report({ type: 'error', message: 'no socket ' + command.to });
+  const frames = command.frames.map((f) => textFrame(f, command.binary ? 0x82 : 0x81));
+  socket.conn.transport.socket._socket.write(Buffer.concat(frames), () => {
+    report({ type: 'written', id: command.to, frames: frames.length });
+  });
+}
+
 readline.createInterface({ input: process.stdin }).on('line', (line) => {
   const command = JSON.parse(line);
   if (command.cmd === 'emit') io.emit(command.name, ...(command.args || []));
   if (command.cmd === 'stream') stream(command);
+  if (command.cmd === 'raw') raw(command);
+  if (command.cmd === 'kick') io.sockets.sockets.get(command.to)?.disconnect(true);
   if (command.cmd === 'exit') process.exit(0);
 });
 process.stdin.on('end', () => process.exit(0));

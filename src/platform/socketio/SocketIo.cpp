@@ -13,11 +13,12 @@ void SocketIo::On(const std::string& event, Handler handler) {
 void SocketIo::Off(const std::string& event) { handlers.erase(event); }
 
 void SocketIo::Raise(const std::string& event, const std::string& argument) {
-  const auto found = handlers.find(event);
-  if (found == handlers.end()) return;
-  // A handler may add or remove handlers: run a copy of the list.
-  const auto list = found->second;
-  for (const auto& handler : list) {
+  // A handler may add or remove handlers: look the list up again before each call, and call a
+  // copy of the handler so that removing it meanwhile is harmless.
+  for (std::size_t i = 0;; ++i) {
+    const auto found = handlers.find(event);
+    if (found == handlers.end() || i >= found->second.size()) return;
+    const Handler handler = found->second[i];
     try {
       handler(argument);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cstring>
 
 namespace kp {
 namespace {
@@ -37,49 +38,54 @@ std::string_view TrimRight(std::string_view text) {
   return text;
 }
 
+// Past the closing quote of the string whose opening quote is at `open`. Only sound on validated
+// text: a quote ends the string unless an odd run of backslashes stands before it.
+std::size_t SkipString(std::string_view json, std::size_t open) {
+  for (std::size_t at = open + 1;;) {
+    const void* quote = std::memchr(json.data() + at, '"', json.size() - at);
+    if (!quote) return json.size();
+    const auto q = static_cast<std::size_t>(static_cast<const char*>(quote) - json.data());
+    std::size_t slashes = 0;
+    while (q - slashes > open + 1 && json[q - slashes - 1] == '\\') ++slashes;
+    if (slashes % 2 == 0) return q + 1;
+    at = q + 1;
+  }
+}
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t SkipSpace(std::string_view json, std::size_t at) {
+  while (at < json.size() && IsJsonSpace(json[at])) ++at;
+  return at;
+}
+
 // The top-level elements of a JSON array that the parser has already accepted, each as its own
 // text, whitespace around it left out. Only sound on validated text: it tracks strings and
 // nesting, nothing else.
 template <typename Each>
 void SplitValidatedArray(std::string_view json, Each each) {
+  std::size_t at = SkipSpace(json, 0) + 1;  // past '['
   int depth = 0;
-  bool inString = false;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
+  std::size_t start = SkipSpace(json, at);
+  while (at < json.size()) {
+    const char c = json[at];
+    if (c == '"') {
+      at = SkipString(json, at);
       continue;
     }
-    switch (c) {
-      case '"': inString = true; break;
-      case '[':
-      case '{':
-        if (++depth == 1) start = i + 1;
-        break;
-      case ']':
-      case '}':
-        if (--depth == 0) {
-          const auto last = TrimRight(json.substr(start, i - start));
-          if (!last.empty()) each(last);
-          return;
-        }
-        break;
-      case ',':
-        if (depth == 1) {
-          each(TrimRight(json.substr(start, i - start)));
-          start = i + 1;
-        }
-        break;
-      case ' ': case '\t': case '\n': case '\r':
-        if (depth == 1 && start == i) start = i + 1;
-        break;
-      default: break;
+    if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth-- == 0) {
+        const auto last = TrimRight(json.substr(start, at - start));
+        if (!last.empty()) each(last);
+        return;
+      }
+    } else if (c == ',' && depth == 0) {
+      each(TrimRight(json.substr(start, at - start)));
+      start = SkipSpace(json, at + 1);
     }
+    ++at;
   }
 }
 
@@ -93,10 +99,20 @@ bool ParseArray(std::string_view json, bool named, SocketIoPacket& packet) {
   }
   simdjson::dom::array array;
   if (root.get_array().get(array) != simdjson::SUCCESS) return false;
+  std::size_t rest = SkipSpace(json, 0) + 1;  // past '['
   if (named) {
     std::string_view name;
     if (array.at(0).get_string().get(name) != simdjson::SUCCESS) return false;
     packet.name.assign(name);
+    rest = SkipString(json, SkipSpace(json, rest));
+  }
+  if (array.size() == (named ? 2u : 1u)) {
+    // The usual event: one argument, running from the separator to the closing bracket.
+    if (named) rest = SkipSpace(json, rest) + 1;  // past ','
+    const auto begin = SkipSpace(json, rest);
+    const auto close = TrimRight(json).size() - 1;
+    packet.args.emplace_back(TrimRight(json.substr(begin, close - begin)));
+    return true;
   }
   bool skipName = named;
   SplitValidatedArray(json, [&](std::string_view element) {
