@@ -104,13 +104,18 @@ TEST_F(SettingsStoreTest, AWriterKilledMidWriteLosesNothingItHadStored) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // The child never returns into the test framework: it writes until it is killed.
     close(pipeFds[0]);
-    SettingsStore store(path);
-    for (std::int32_t i = 0;; ++i) {
-      store.SetInt("key" + std::to_string(i % 500), i);
-      store.SetString("text", std::string(static_cast<std::size_t>(i % 4000), 'x'));
-      // Reported only once both writes have returned, so every report is a stored value.
-      if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(1);
+    try {
+      SettingsStore store(path);
+      for (std::int32_t i = 0;; ++i) {
+        store.SetInt("key" + std::to_string(i % 500), i);
+        store.SetString("text", std::string(static_cast<std::size_t>(i % 4000), 'x'));
+        // Reported only once both writes have returned, so every report is a stored value.
+        if (write(pipeFds[1], &i, sizeof i) != sizeof i) _exit(1);
+      }
+    } catch (...) {
+      _exit(2);
     }
   }
   close(pipeFds[1]);
