@@ -33,7 +33,8 @@ class Component {
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
 
   // Calls fn in the update phase of every frame while the element is shown, for as long as the
-  // component lives (a per-frame Update).
+  // component lives (a per-frame Update). Register it in Awake(): a copy made by Instantiate
+  // wakes and registers its own.
   void RunEveryFrame(std::function<void()> fn);
 
  protected:

@@ -83,6 +83,7 @@ class ViewElement : public TaskOwner {
   void Destroy();
   bool IsDestroyed() const { return life_->destroyed; }
   // A deep copy of original (children and cloneable components) as the last child of parent.
+  // Listeners are copied as they are: they still call what they called for the original.
   static ViewElement& Instantiate(const ViewElement& original, ViewElement& parent);
 
   // --- geometry
