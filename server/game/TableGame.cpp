@@ -30,6 +30,7 @@ void Table::StartGame() {
   for (int s : ready) {
     PayToPot(s, config_.boot, "boot");
     Player(s).inGame = Player(s).dealt = true;
+    Player(s).lastBet = config_.boot;  // the stake a joining player sees before anyone bets
   }
   DealCards();
   ++gamesPlayed_;

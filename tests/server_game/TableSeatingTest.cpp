@@ -50,6 +50,7 @@ TEST_F(TableTest, JoiningMidSideShowSeesTheTableAsItStands) {
   EXPECT_EQ(asker->turn, "1");
   EXPECT_EQ(asker->timer, "0.00") << "the turn clock stops while a side show is answered";
   EXPECT_EQ(asked->preAmount, "200");
+  EXPECT_EQ(EntryOf(*seen, "p0")->preAmount, "100") << "before his first bet: the boot";
   EXPECT_EQ(asked->isBlind, "false");
   EXPECT_EQ(EntryOf(*seen, "p3")->isActive, "false");
   EXPECT_EQ(EntryOf(*seen, "p0")->dealer, "1");
