@@ -251,6 +251,9 @@ void Table::OnPlayerEvent(const std::string& playerId, std::string_view event,
     if (seats_[seat]) Refuse(Player(seat), event, refusal.what());
   } catch (const InsufficientChips&) {
     if (seats_[seat]) Refuse(Player(seat), event, "Not enough chips");
+  } catch (const std::exception& e) {
+    spdlog::error("table {}: {} from {} failed: {}", config_.tbid, event, playerId, e.what());
+    if (seats_[seat]) Refuse(Player(seat), event, "Please try again");
   }
 }
 
