@@ -3,6 +3,7 @@
 // then from the command line; `--help` lists every one.
 
 #include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <csignal>
@@ -41,6 +42,9 @@ kp::server::ServerConfig ReadConfig(int argc, char** argv, std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Logs go to stderr; stdout carries only the "port N" line that scripts and tests wait for.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("server"));
+  std::signal(SIGPIPE, SIG_IGN);
   std::string data;
   kp::server::ServerConfig config;
   try {

@@ -131,9 +131,35 @@ SqliteLedger::SqliteLedger(const std::filesystem::path& file) {
   Exec("PRAGMA journal_mode=WAL");
   Exec("PRAGMA synchronous=NORMAL");
   CreateSchema();
+  if (file != ":memory:") {
+    Exec("PRAGMA wal_autocheckpoint=0");
+    checkpointer_ = std::thread([this, file] { CheckpointLoop(file); });
+  }
 }
 
-SqliteLedger::~SqliteLedger() { sqlite3_close(db_); }
+SqliteLedger::~SqliteLedger() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    stopping_ = true;
+  }
+  checkpointWake_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  sqlite3_close(db_);  // the last connection to close checkpoints what is left
+}
+
+// A passive checkpoint never blocks the writer; it copies what it can and tries again later.
+void SqliteLedger::CheckpointLoop(std::filesystem::path file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    return;
+  }
+  std::unique_lock lock(checkpointMutex_);
+  while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_; }))
+    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  sqlite3_close(db);
+}
 
 void SqliteLedger::Exec(const char* sql) {
   char* error = nullptr;

@@ -3,15 +3,18 @@
 // receipts and VIP details. Owned by the GameServer (or a test) and outlives every table and
 // REST handler that holds a reference to it. One connection behind one mutex: every public call
 // is one transaction, so it is safe from any thread, and the WAL journal keeps commits cheap.
-// Outside input only ever reaches SQL as a bound parameter.
+// Outside input only ever reaches SQL as a bound parameter. WAL checkpoints (the only step that
+// waits for the disk) run on a thread of the ledger's own, so a move never waits for an fsync.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "server/ledger/Ledger.h"
 
@@ -117,8 +120,14 @@ class SqliteLedger final : public Ledger {
   std::optional<AccountProfile> FindLocked(std::string_view playerId);
   AccountProfile RequireLocked(std::string_view playerId);
 
+  void CheckpointLoop(std::filesystem::path file);
+
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace kp::server

@@ -42,6 +42,7 @@ class MemoryLedger : public Ledger {
   std::int64_t Debit(std::string_view id, std::int64_t amount, std::string_view reason) override {
     std::lock_guard lock(mutex_);
     Account& account = Get(id);
+    if (id == failDebitsOf) throw std::runtime_error("disk I/O error");
     if (amount < 0 || account.chips < amount) throw InsufficientChips("short");
     account.chips -= amount;
     moves_.push_back({std::string(id), -amount, std::string(reason)});
@@ -83,6 +84,8 @@ class MemoryLedger : public Ledger {
     std::lock_guard lock(mutex_);
     return opening_;
   }
+
+  std::string failDebitsOf;  // a player whose debits fail as a broken database would
 
   struct Move {
     std::string id;

@@ -110,6 +110,20 @@ TEST_F(TableTest, MovesOutOfTurnOrUnknownChangeNothing) {
   EXPECT_EQ(table->Pot(), 300);
 }
 
+TEST_F(TableTest, AMoveTheLedgerCannotRecordIsRefusedAndChangesNothing) {
+  Open();
+  StartWith(2);
+  ledger.failDebitsOf = "p1";
+  Chaal("p1");
+  EXPECT_TRUE(Refused("p1"));
+  EXPECT_EQ(test::TakeLoggedErrors(), 1);
+  EXPECT_EQ(table->Pot(), 200);
+  EXPECT_EQ(table->TurnSeat(), 1);
+  ledger.failDebitsOf.clear();
+  Chaal("p1");
+  EXPECT_EQ(table->Pot(), 300);
+}
+
 TEST_F(TableTest, SeeingShowsTheCardsToTheOwnerOnly) {
   Open();
   StartWith(3, {"As Ks Qs", "2h 3h 4h", "9c 9d 2s"});
