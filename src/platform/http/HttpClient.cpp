@@ -79,6 +79,7 @@ struct HttpClient::Impl {
     HttpRequestId id;
     HttpResult result;
     HttpCallback done;
+    HttpProgress progress;  // still owed its last step: the size was unknown until the end
   };
 
   explicit Impl(HttpSettings settings)
@@ -211,7 +212,10 @@ std::vector<HttpClient::Impl::Finished> HttpClient::Impl::CollectFinished() {
     Transfer* transfer = nullptr;
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
     const CURLcode code = message->data.result;
-    finished.push_back({transfer->id, ResultOf(*transfer, code), std::move(transfer->done)});
+    auto result = ResultOf(*transfer, code);
+    HttpProgress owed;
+    if (result.ok && transfer->progress && transfer->reported != 1.0) owed = transfer->progress;
+    finished.push_back({transfer->id, std::move(result), std::move(transfer->done), std::move(owed)});
     curl_multi_remove_handle(multi, transfer->easy);
     curl_easy_cleanup(transfer->easy);
     running.erase(transfer->id);
@@ -260,7 +264,7 @@ HttpRequestId HttpClient::GetBytes(const std::string& url, HttpProgress progress
 
 HttpRequestId HttpClient::Deliver(HttpResult result, HttpCallback done) {
   const auto id = impl->nextId++;
-  impl->delivered.push_back({id, std::move(result), std::move(done)});
+  impl->delivered.push_back({id, std::move(result), std::move(done), {}});
   return id;
 }
 
@@ -288,6 +292,8 @@ void HttpClient::Pump() {
     guarded("progress", [&] { step.progress(step.fraction); });
   }
   for (auto& item : finished) {
+    if (impl->cancelled.count(item.id)) continue;
+    if (item.progress) guarded("progress", [&] { item.progress(1.0); });
     if (impl->cancelled.count(item.id) || !item.done) continue;
     guarded("answer", [&] { item.done(item.result); });
   }

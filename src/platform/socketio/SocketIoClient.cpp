@@ -412,7 +412,7 @@ void Session::Arm(std::chrono::milliseconds timeout, const char* what) {
 
 void Session::Fail(beast::error_code ec, const char* step) {
   if (ended) return;
-  if (closing && ec == asio::error::operation_aborted) return End();
+  if (closing) return End();
   spdlog::info("socket.io: {} to {} failed: {}", step, address.HostHeader(), ec.message());
   End();
 }
