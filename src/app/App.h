@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Autoplay.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/SettingsStore.h"
@@ -24,6 +25,8 @@ class App {
     bool headless = false;     // no window, whatever the display
     std::uint64_t frames = 0;  // 0: run until asked to quit
     std::filesystem::path dataFolder;  // empty: the user's data folder
+    bool autoplay = false;             // play games at a table with the TableBot, then exit
+    AutoplayOptions autoplayOptions;
   };
 
   App();
@@ -45,6 +48,8 @@ class App {
 
  private:
   void AddOptions(CLI::App& cli);
+  void AddAutoplayOptions(CLI::App& cli);
+  void StartAutoplay(const std::filesystem::path& folder);
   void Start();
   void RegisterScenes();
   std::uint64_t Loop();
@@ -53,6 +58,7 @@ class App {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<Autoplay> autoplay_;
   std::string firstScene_ = kBootScene;
 };
 
