@@ -1,0 +1,89 @@
+#include "platform/render/TextCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kp {
+
+namespace {
+
+constexpr int kMaxPixelSize = 160;
+
+}  // namespace
+
+std::filesystem::path DefaultFontFolder() { return "/usr/share/fonts/truetype/dejavu"; }
+
+TextCache::TextCache(SDL_Renderer* renderer, std::filesystem::path fontFolder)
+    : renderer_(renderer), folder_(std::move(fontFolder)) {
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+  if (!std::filesystem::exists(folder_ / "DejaVuSans.ttf"))
+    throw std::runtime_error("no DejaVu font in " + folder_.string());
+}
+
+TextCache::~TextCache() {
+  for (auto& [key, text] : texts_) SDL_DestroyTexture(text.texture);
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+  TTF_Quit();
+}
+
+TTF_Font* TextCache::Font(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, 4, kMaxPixelSize);
+  auto& font = fonts_[{pixelSize, bold}];
+  if (!font) {
+    const auto file = folder_ / (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+    font = TTF_OpenFont(file.c_str(), pixelSize);
+    if (!font) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    TTF_SetFontScriptName(font, "Latn");  // no-op without HarfBuzz
+  }
+  return font;
+}
+
+SDL_Surface* TextCache::RenderSurface(const std::string& text, int pixelSize, bool bold) {
+  if (text.empty()) return nullptr;
+  return TTF_RenderUTF8_Blended(Font(pixelSize, bold), text.c_str(), SDL_Color{255, 255, 255, 255});
+}
+
+const TextCache::Text* TextCache::Get(const std::string& text, int pixelSize, bool bold,
+                                      int wrapWidth) {
+  if (text.empty()) return nullptr;
+  Key key{text, pixelSize, bold, wrapWidth};
+  auto it = texts_.find(key);
+  if (it == texts_.end()) {
+    TTF_Font* font = Font(pixelSize, bold);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* surface = text.find('\n') != std::string::npos || wrapWidth > 0
+                               ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
+                                                                static_cast<Uint32>(wrapWidth))
+                               : TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    if (!surface) return nullptr;
+    Text made;
+    made.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    made.width = surface->w;
+    made.height = surface->h;
+    SDL_FreeSurface(surface);
+    if (!made.texture) return nullptr;
+    SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+    it = texts_.emplace(std::move(key), made).first;
+  }
+  it->second.lastUsed = frame_;
+  return &it->second;
+}
+
+void TextCache::EndFrame(std::uint64_t keepFrames) {
+  ++frame_;
+  for (auto it = texts_.begin(); it != texts_.end();) {
+    if (frame_ - it->second.lastUsed > keepFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace kp

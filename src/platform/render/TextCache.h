@@ -1,0 +1,61 @@
+#pragma once
+// Fonts and rendered texts for the window. Texts are rendered white once per (text, size,
+// weight, wrap) and tinted when drawn; a text not drawn for a few seconds' worth of frames is
+// let go, so counters that change every frame do not pile up. SDL_ttf shapes with HarfBuzz
+// (Latin script); DejaVu is the face.
+//
+// Owned by the RenderWindow; lives inside its SDL_Renderer's life.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace kp {
+
+// Where the DejaVu faces are looked for (the Debian package's folder).
+std::filesystem::path DefaultFontFolder();
+
+class TextCache {
+ public:
+  struct Text {
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    std::uint64_t lastUsed = 0;
+  };
+
+  // Throws std::runtime_error when SDL_ttf cannot start or the face is missing.
+  TextCache(SDL_Renderer* renderer, std::filesystem::path fontFolder = DefaultFontFolder());
+  ~TextCache();
+  TextCache(const TextCache&) = delete;
+  TextCache& operator=(const TextCache&) = delete;
+
+  TTF_Font* Font(int pixelSize, bool bold = false);
+  // Null for an empty text. wrapWidth 0: lines break only at '\n'.
+  const Text* Get(const std::string& text, int pixelSize, bool bold = false, int wrapWidth = 0);
+  // The white text as a surface the caller frees (for painting into sprites).
+  SDL_Surface* RenderSurface(const std::string& text, int pixelSize, bool bold = false);
+
+  // Call once per drawn frame; lets go of texts unused for `keepFrames` frames.
+  void EndFrame(std::uint64_t keepFrames = 300);
+  std::size_t CachedTexts() const { return texts_.size(); }
+
+ private:
+  using Key = std::tuple<std::string, int, bool, int>;
+  SDL_Renderer* renderer_;
+  std::filesystem::path folder_;
+  std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+  std::map<Key, Text> texts_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace kp
