@@ -244,6 +244,7 @@ void Table::OnPlayerEvent(const std::string& playerId, std::string_view event,
                           std::string_view plainJson) {
   const int seat = FindSeat(playerId);
   if (seat < 0) return;
+  spdlog::info("table {}: {} from {} at seat {}", config_.tbid, event, playerId, seat);
   try {
     Dispatch(seat, event, plainJson);
     if (seats_[seat] && seats_[seat]->Id() == playerId) seats_[seat]->missedTurns = 0;
