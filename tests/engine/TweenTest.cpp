@@ -352,6 +352,30 @@ TEST_F(TweenTest, ATweenOfADestroyedElementEndsQuietly) {
   EXPECT_EQ(Tweens::ActiveCount(engine), 0);
 }
 
+TEST_F(TweenTest, TweensOfAFreedTreeEndQuietlyEvenWhenCompletedBeforeTheRunnerNoticed) {
+  // A scene load frees the old tree at the end of a frame, after that frame's tweens ran: until
+  // the next tween phase its tweens are still listed. Completing them then must not touch it.
+  auto scene = ViewElement::CreateRoot(engine, "old scene");
+  ViewElement& chip = scene->CreateChild("chip");
+  Image& image = chip.AddComponent<Image>();
+  int completions = 0;
+  Tween move = Tweens::Move(chip, {50.f, 0.f, 0.f}, 1.f).OnComplete([&] { ++completions; });
+  Tweens::Fade(image, 0.f, 1.f).OnComplete([&] { ++completions; });
+  Sequence seq = Tweens::NewSequence(chip);
+  seq.Append(Tweens::Scale(chip, 2.f, 0.5f)).OnComplete([&] { ++completions; });
+  Tweens::Value(engine, 0.f, 1.f, 1.f, [](float) {}).OnComplete([&] { ++completions; });
+  StepFrames(engine, 5);
+  scene.reset();
+  move.Complete();
+  seq.Kill(true);
+  EXPECT_FALSE(move.IsActive());
+  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(Tweens::KillAll(engine, true), 1) << "only the tween bound to nothing";
+  EXPECT_EQ(completions, 1);
+  StepFrames(engine, 2);
+  EXPECT_EQ(Tweens::ActiveCount(engine), 0);
+}
+
 TEST_F(TweenTest, KillByComponentKillAllAndComplete) {
   Image& image = el.AddComponent<Image>();
   Label& label = el.AddComponent<Label>();

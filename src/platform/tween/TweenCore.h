@@ -86,7 +86,14 @@ class TweenRunner {
     int n = 0;
     for (std::size_t i = 0; i < tweens_.size(); ++i) {
       TweenCore* t = tweens_[i].get();
-      if (!t->Alive() || t->inSequence || !pred(*t)) continue;
+      if (!t->Alive() || t->inSequence) continue;
+      // Its element is gone (freed by a scene load before this frame's tween phase noticed):
+      // it ends quietly, and its id may be the address of a newer element.
+      if (t->OwnerGone()) {
+        t->killed = true;
+        continue;
+      }
+      if (!pred(*t)) continue;
       ++n;
       if (complete) Finish(*t);
       t->killed = true;

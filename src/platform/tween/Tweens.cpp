@@ -362,7 +362,7 @@ Tween& Tween::OnComplete(std::function<void()> fn) {
 
 void Tween::Kill(bool complete) {
   if (!core_ || !core_->Alive()) return;
-  if (complete) {
+  if (complete && !core_->OwnerGone()) {
     core_->JumpToEnd();
     core_->done = true;
     core_->FireComplete();
