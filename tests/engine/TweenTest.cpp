@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -188,6 +189,7 @@ struct LoopCase {
   LoopType type;
   float end;          // where a 0 -> 10 tween ends
   int completions;
+  float second;       // a quarter into the second loop, eased linearly
 };
 
 class TweenLoops : public TweenTest, public ::testing::WithParamInterface<LoopCase> {};
@@ -204,14 +206,20 @@ TEST_P(TweenLoops, EndExactlyAndCompleteOnce) {
   RunOut();
   EXPECT_EQ(value, c.end) << c.name;
   EXPECT_EQ(completions, c.completions) << c.name;
+
+  Tweens::Value(el, 0.f, 10.f, 0.5f, [&](float v) { value = v; })
+      .SetEase(Ease::Linear)
+      .SetLoops(c.loops, c.type);
+  StepFrames(engine, 5, 0.125f);  // 1.25 loops
+  EXPECT_NEAR(value, c.second, 1e-4f) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, TweenLoops,
-    ::testing::Values(LoopCase{"restart", 3, LoopType::Restart, 10.f, 1},
-                      LoopCase{"yoyo even", 2, LoopType::Yoyo, 0.f, 1},
-                      LoopCase{"yoyo odd", 3, LoopType::Yoyo, 10.f, 1},
-                      LoopCase{"incremental", 3, LoopType::Incremental, 30.f, 1}),
+    ::testing::Values(LoopCase{"restart", 3, LoopType::Restart, 10.f, 1, 2.5f},
+                      LoopCase{"yoyo even", 2, LoopType::Yoyo, 0.f, 1, 7.5f},
+                      LoopCase{"yoyo odd", 3, LoopType::Yoyo, 10.f, 1, 7.5f},
+                      LoopCase{"incremental", 3, LoopType::Incremental, 30.f, 1, 12.5f}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n)
@@ -301,6 +309,63 @@ INSTANTIATE_TEST_SUITE_P(Shakes, TweenShakes,
                                            ShakeCase{"snapping", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ShakeShape {
+  const char* name;
+  int vibrato;
+  float randomness;
+  bool fadeOut;
+  int reversals;  // of a shake along one line (no randomness); -1: not along one line
+};
+
+class TweenShakeShapes : public TweenTest, public ::testing::WithParamInterface<ShakeShape> {};
+
+TEST_P(TweenShakeShapes, FadeOutRandomnessAndVibratoShapeTheOffsets) {
+  const ShakeShape c = GetParam();
+  constexpr float kStrength = 10.f;
+  Tweens::SetRandomSeed(engine, 11);
+  el.SetPosition({0.f, 0.f, 0.f});
+  Tweens::ShakePosition(el, 1.f, kStrength, {c.vibrato, c.randomness, false, c.fadeOut});
+  std::vector<Vec3> offsets;  // one per frame
+  StepUntil(engine, [&] {
+    offsets.push_back(el.Position());
+    return Tweens::ActiveCount(engine) == 0;
+  }, 200);
+  ASSERT_EQ(offsets.size(), 61u);
+  float early = 0.f, late = 0.f;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    float& peak = i < 40 ? early : late;
+    peak = std::max(peak, offsets[i].Length());
+  }
+  EXPECT_LE(early, kStrength * 1.0001f) << c.name;
+  EXPECT_GT(early, kStrength * 0.8f) << c.name;
+  if (c.fadeOut)
+    EXPECT_LT(late, kStrength * 0.4f) << c.name << ": the last third has died down";
+  else
+    EXPECT_GT(late, kStrength * 0.8f) << c.name << ": full strength to the end";
+  if (c.reversals < 0) return;
+  const Vec3 line = *std::find_if(offsets.begin(), offsets.end(),
+                                  [](Vec3 v) { return v.Length() > 1.f; });
+  int reversals = 0;
+  float lastSide = 0.f;
+  for (Vec3 v : offsets) {
+    EXPECT_NEAR(v.x * line.y - v.y * line.x, 0.f, 1e-2f * kStrength * kStrength)
+        << c.name << ": without randomness every move is opposite the last";
+    const float side = v.x * line.x + v.y * line.y;
+    if (std::abs(side) < 1e-2f) continue;
+    if (lastSide != 0.f && (side > 0.f) != (lastSide > 0.f)) ++reversals;
+    lastSide = side;
+  }
+  EXPECT_EQ(reversals, c.reversals) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TweenShakeShapes,
+    ::testing::Values(ShakeShape{"fading", 10, 90.f, true, -1},
+                      ShakeShape{"steady", 10, 90.f, false, -1},
+                      ShakeShape{"straight", 10, 0.f, false, 8},
+                      ShakeShape{"straight_slow", 4, 0.f, false, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TweenTest, PathPassesNearItsWaypointsAndEndsOnTheLast) {
   // A flying chip: Catmull-Rom through the points, resolution 5, easing out-quint.
   el.SetPosition({0.f, 0.f, 0.f});
@@ -316,6 +381,52 @@ TEST_F(TweenTest, PathPassesNearItsWaypointsAndEndsOnTheLast) {
   EXPECT_EQ(el.Position(), waypoints.back());
   EXPECT_LT(nearest, 6.f) << "the curve goes through its waypoints";
   EXPECT_GT(highest, 95.f);
+}
+
+// Which straight span of the polyline a point lies on; -1 when on none.
+int SpanOf(const std::vector<Vec3>& polyline, Vec3 p) {
+  for (std::size_t k = 0; k + 1 < polyline.size(); ++k) {
+    const Vec3 a = polyline[k], b = polyline[k + 1];
+    const Vec3 ab = b - a, ap = p - a;
+    const float t = std::clamp((ap.x * ab.x + ap.y * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.f, 1.f);
+    if ((a + ab * t - p).Length() < 1e-2f) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+TEST_F(TweenTest, PathsRunAtAnEvenSpeedAlongTheCurve) {
+  struct Case {
+    PathType type;
+    int resolution;
+    float spread;  // largest step over smallest, of the frames inside the path
+  };
+  const std::vector<Vec3> waypoints{{100.f, 100.f, 0.f}, {200.f, 0.f, 0.f}, {300.f, 50.f, 0.f}};
+  const std::vector<Vec3> polyline{{0.f, 0.f, 0.f}, waypoints[0], waypoints[1], waypoints[2]};
+  for (Case c : {Case{PathType::Linear, 1, 1.001f}, Case{PathType::CatmullRom, 5, 1.3f},
+                 Case{PathType::CatmullRom, 20, 1.05f}}) {
+    el.SetPosition(polyline[0]);
+    Tweens::Path(el, waypoints, 1.f, c.type, c.resolution).SetEase(Ease::Linear);
+    std::vector<Vec3> at{el.Position()};
+    StepUntil(engine, [&] {
+      at.push_back(el.Position());
+      return Tweens::ActiveCount(engine) == 0;
+    }, 200);
+    float shortest = 1e9f, longest = 0.f;
+    bool offTheLines = false;
+    for (std::size_t i = 2; i + 1 < at.size(); ++i) {
+      const int span = SpanOf(polyline, at[i]);
+      offTheLines = offTheLines || span < 0;
+      // A straight path's frame across a corner cuts it: only frames along one span count.
+      if (c.type == PathType::Linear && span != SpanOf(polyline, at[i - 1])) continue;
+      const float step = (at[i] - at[i - 1]).Length();
+      shortest = std::min(shortest, step);
+      longest = std::max(longest, step);
+    }
+    EXPECT_LT(longest / shortest, c.spread) << "resolution " << c.resolution;
+    EXPECT_EQ(offTheLines, c.type == PathType::CatmullRom)
+        << "a straight path keeps to the lines between its waypoints, a curve leaves them";
+    EXPECT_EQ(el.Position(), waypoints.back());
+  }
 }
 
 TEST_F(TweenTest, CountsLargeAmountsUpToTheExactEnd) {
