@@ -88,6 +88,49 @@ void BM_StepResumedTasks(benchmark::State& state) {
 }
 BENCHMARK(BM_StepResumedTasks)->Arg(0)->Arg(1)->ArgName("timed");
 
+// Timers of many lengths (0.05 s to 2 s) that run out and start again: every frame some are due
+// and go back into the heap, as the seat timers, toasts and effects of a table do.
+Task WaitInTurns(double seconds, std::uint64_t* resumes) {
+  for (;;) {
+    co_await Seconds{seconds};
+    ++*resumes;
+  }
+}
+
+void AddMixedTimers(Owner& owner, std::uint64_t* resumes) {
+  for (int i = 0; i < kCount; ++i) owner.StartTask(WaitInTurns(0.05 + (i % 40) * 0.05, resumes));
+}
+
+void BM_StepMixedTimers(benchmark::State& state) {
+  Engine engine;
+  Owner owner(engine);
+  std::uint64_t resumes = 0;
+  AddMixedTimers(owner, &resumes);
+  engine.Step(kFrame);
+  for (auto _ : state) engine.Step(kFrame);
+  state.counters["per_task"] = PerItem();
+  benchmark::DoNotOptimize(resumes);
+}
+BENCHMARK(BM_StepMixedTimers);
+
+// The frame of a busy table: 1,000 tweens and 1,000 timed tasks together; per_item is per one
+// of the 2,000.
+void BM_StepTweensAndTimers(benchmark::State& state) {
+  Engine engine;
+  auto root = ViewElement::CreateRoot(engine, "root");
+  Owner owner(engine);
+  std::uint64_t resumes = 0;
+  for (int i = 0; i < kCount; ++i)
+    Tweens::Move(root->CreateChild("chip"), {100.f, 50.f, 0.f}, 5.f).SetLoops(-1, LoopType::Yoyo);
+  AddMixedTimers(owner, &resumes);
+  engine.Step(kFrame);
+  for (auto _ : state) engine.Step(kFrame);
+  state.counters["per_item"] = benchmark::Counter(
+      2 * kCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  benchmark::DoNotOptimize(resumes);
+}
+BENCHMARK(BM_StepTweensAndTimers);
+
 }  // namespace
 }  // namespace kp
 
