@@ -1,6 +1,10 @@
 # The entry points a newcomer needs. Everything installs through scripts/install-deps.
+# Three configurations: the everyday one (make test, RelWithDebInfo in build/dev), Release
+# (make bench, build/release) and AddressSanitizer with UndefinedBehaviorSanitizer (make
+# asan-test, Debug in build/asan). Another one: make test BUILD=build/debug BUILD_TYPE=Debug.
 JOBS   ?= $(shell nproc)
 BUILD  ?= build/dev
+BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build run test bench asan-test clean
@@ -9,7 +13,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -26,7 +30,7 @@ bench: deps
 	@for b in build/release/benchmarks/*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 asan-test:
-	@$(MAKE) test BUILD=build/asan CMAKE_FLAGS="-DKP_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	@$(MAKE) test BUILD=build/asan BUILD_TYPE=Debug CMAKE_FLAGS="-DKP_SANITIZE=ON"
 
 clean:
 	rm -rf build
