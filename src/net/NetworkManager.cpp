@@ -51,6 +51,7 @@ NetworkManager::NetworkManager(GameContext& context, std::unique_ptr<SocketIo> c
       ownedSocket_(std::move(client)) {}
 
 NetworkManager::~NetworkManager() {
+  if (pauseListener_) context_.engine.onApplicationPause.RemoveListener(pauseListener_);
   if (www) context_.http.Cancel(www);
   if (socket) {
     socket->Off("tableResponse");
@@ -85,6 +86,8 @@ void NetworkManager::StartConnection(TableElements& elements, GetPlayersWithPosi
   isNotDelay = false;
   pump_ = GetEngine().AddPump([this] { socket->Pump(); });
   update_ = GetEngine().AddUpdate([this] { ReadResponses(); });
+  pauseListener_ = context_.engine.onApplicationPause.AddListener(
+      [this](bool paused) { OnApplicationPause(paused); });
 }
 
 void NetworkManager::OnTableResponse(const std::string& response) {

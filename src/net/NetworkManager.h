@@ -19,6 +19,7 @@
 
 #include "net/PlayerActions.h"
 #include "net/ResponseDispatcher.h"
+#include "platform/core/Event.h"
 #include "platform/core/Subscription.h"
 #include "platform/core/Task.h"
 #include "platform/core/Vec.h"
@@ -61,7 +62,8 @@ class NetworkManager : public Component {
   Task delayInResponsesCO(float delay);
   void StartPacing(float delay);
 
-  // The platform's pause (true) and resume (false).
+  // The platform's pause (true) and resume (false); the engine's onApplicationPause calls it
+  // from the start of the connection on.
   void OnApplicationPause(bool paused);
 
   // Part of the live dealer: bound to liveButton.
@@ -120,6 +122,7 @@ class NetworkManager : public Component {
   std::unique_ptr<SocketIo> ownedSocket_;
   Subscription pump_;
   Subscription update_;
+  ListenerId pauseListener_ = 0;
   std::unique_ptr<TableHandlers> handlers_;
 };
 

@@ -107,6 +107,20 @@ TEST_F(TableConnectionTest, OnlyAStayOfMoreThanTenSecondsClosesTheConnection) {
   UntilHandled(before + 1);
 }
 
+TEST_F(TableConnectionTest, ThePlatformsPauseAndResumeReachTheTable) {
+  Connect();
+  engine.SetApplicationPaused(true);
+  Push(Response("get_table_info", {}, "error"));
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_TRUE(handled.empty());
+  wallClock += 11s;
+  engine.SetApplicationPaused(false);
+  EXPECT_EQ(socket->closeCalls, 1);
+  EXPECT_FALSE(gm->isSocketConnectedToServer);
+  UntilHandled(1);
+  EXPECT_EQ(handled[0].kind, "get_table_info");
+}
+
 TEST_F(TableConnectionTest, AnErrorStatusChangesNothingButPauses) {
   Push(Response("get_table_info", {R"({"type":"nolimit","chaalAmountLimit":"9000"})"}, "error"));
   UntilHandled(1);
@@ -157,6 +171,48 @@ TEST_F(TableConnectionTest, UndecryptablePushIsFollowedInTheNextFrame) {
   Frame();
   ASSERT_EQ(handled.size(), 1u);
   EXPECT_EQ(handled[0].frame, engine.FrameCount());
+}
+
+// A push that never reaches a handler opens the gate at once, so the next one is handled in the
+// frame after it; a handler that fails keeps the pause of its kind, no longer and no shorter.
+TEST_F(TableConnectionTest, TheNextPushFollowsAFailedOneAfterThePauseOfItsKind) {
+  struct Case {
+    const char* what;
+    std::string argument;
+    double pause;  // -1: dropped before any handler, so no pause at all
+  };
+  auto wrapped = [this](const std::string& json) {
+    return "{\"data\":\"" + Encrypt(json) + "\"}";
+  };
+  const Case cases[] = {
+      {"not Base64", R"({"data":"@@"})", -1},
+      {"not JSON inside", wrapped("[1,"), -1},
+      {"unknown kind", wrapped(Response("dance", {})), -1},
+      {"bad stake in a bet", wrapped(Response("play_chaal", {R"({"position":"0","chips":"1e3"})"})), 1},
+      {"bad chips at the end", wrapped(Response("game_finished", {R"({"position":"0","chips":"x"})"})), 5},
+      {"bad gift number", wrapped(Response("send_items", {R"({"type":"nonlocal","itemNumber":"-"})"})), 0},
+  };
+  SeatPlayers(0, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (!net->canReadResponses) Frame();
+    const std::size_t before = handled.size();
+    const std::uint64_t pushedAfter = engine.FrameCount();
+    socket->Push("tableResponse", c.argument);
+    Push(Response("pack", {}, "error"));
+    UntilHandled(before + (c.pause < 0 ? 1 : 2));
+    const Handled& next = handled.back();
+    ASSERT_EQ(next.kind, "pack");
+    if (c.pause < 0) {
+      EXPECT_EQ(next.frame, pushedAfter + 2);
+      continue;
+    }
+    const Handled& failed = handled[before];
+    EXPECT_FALSE(failed.completed);
+    EXPECT_GE(next.time - failed.time, c.pause - 1e-6);
+    EXPECT_LE(next.time - failed.time, c.pause + 2.5 / 60.0);
+    EXPECT_EQ(failed.frame, pushedAfter + 1);
+  }
 }
 
 }  // namespace
