@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,7 +152,9 @@ bool ChildProcess::Ended(std::chrono::milliseconds timeout) {
 }
 
 int ChildProcess::Reap() {
-  waitpid(pid_, &status_, 0);
+  rusage usage{};
+  wait4(pid_, &status_, 0, &usage);
+  peakResidentKiB_ = usage.ru_maxrss;
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;
   pid_ = -1;

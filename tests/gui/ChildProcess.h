@@ -55,6 +55,8 @@ class ChildProcess {
   // waitpid reports it; repeated calls return the first result.
   int Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
   bool Running() const { return pid_ > 0; }
+  // Peak resident memory of the child in KiB, once it has been reaped.
+  long PeakResidentKiB() const { return peakResidentKiB_; }
   pid_t Pid() const { return pid_; }
   const std::filesystem::path& Log() const { return options_.log; }
 
@@ -68,6 +70,7 @@ class ChildProcess {
   pid_t pid_ = -1;
   int pidfd_ = -1;
   int status_ = -1;
+  long peakResidentKiB_ = 0;
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable grew_;
