@@ -8,6 +8,7 @@ namespace {
 using Kind = SocketIoPacket::Kind;
 
 struct FrameCase {
+  const char* label;  // the test's name
   const char* frame;
   Kind kind;
   const char* nsp;
@@ -35,25 +36,27 @@ TEST_P(WellFormedFrame, DecodesAndEncodesBackToTheSameText) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, WellFormedFrame,
     testing::Values(
-        FrameCase{"1", Kind::Close, "/", "", {}, ""},
-        FrameCase{"2", Kind::Ping, "/", "", {}, ""},
-        FrameCase{"3probe", Kind::Pong, "/", "", {}, "probe"},
-        FrameCase{"6", Kind::Noop, "/", "", {}, ""},
-        FrameCase{"40", Kind::Connect, "/", "", {}, ""},
-        FrameCase{"40{\"sid\":\"wZX3oN0bSVIhsaknAAAI\"}", Kind::Connect, "/", "", {},
-                  "{\"sid\":\"wZX3oN0bSVIhsaknAAAI\"}"},
-        FrameCase{"40/admin,{\"token\":\"x\"}", Kind::Connect, "/admin", "", {},
-                  "{\"token\":\"x\"}"},
-        FrameCase{"41", Kind::Disconnect, "/", "", {}, ""},
-        FrameCase{"44{\"message\":\"Not authorized\"}", Kind::ConnectError, "/", "", {},
-                  "{\"message\":\"Not authorized\"}"},
-        FrameCase{"42[\"leave_table\"]", Kind::Event, "/", "leave_table", {}, ""},
-        FrameCase{"42[\"tableResponse\",{\"data\":\"q8+/Zw==\"}]", Kind::Event, "/",
-                  "tableResponse", {"{\"data\":\"q8+/Zw==\"}"}, ""},
-        FrameCase{"42[\"multi\",1,\"two\",[3,{\"four\":null}],true]", Kind::Event, "/", "multi",
-                  {"1", "\"two\"", "[3,{\"four\":null}]", "true"}, ""},
-        FrameCase{"42/chat,[\"a\\\"b\",{\"t\":\"\\u0000\"}]", Kind::Event, "/chat", "a\"b",
-                  {"{\"t\":\"\\u0000\"}"}, ""}));
+        FrameCase{"Close", "1", Kind::Close, "/", "", {}, ""},
+        FrameCase{"Ping", "2", Kind::Ping, "/", "", {}, ""},
+        FrameCase{"PongWithData", "3probe", Kind::Pong, "/", "", {}, "probe"},
+        FrameCase{"Noop", "6", Kind::Noop, "/", "", {}, ""},
+        FrameCase{"Connect", "40", Kind::Connect, "/", "", {}, ""},
+        FrameCase{"ConnectWithSession", "40{\"sid\":\"wZX3oN0bSVIhsaknAAAI\"}", Kind::Connect,
+                  "/", "", {}, "{\"sid\":\"wZX3oN0bSVIhsaknAAAI\"}"},
+        FrameCase{"ConnectToNamespace", "40/admin,{\"token\":\"x\"}", Kind::Connect, "/admin", "",
+                  {}, "{\"token\":\"x\"}"},
+        FrameCase{"Disconnect", "41", Kind::Disconnect, "/", "", {}, ""},
+        FrameCase{"ConnectError", "44{\"message\":\"Not authorized\"}", Kind::ConnectError, "/",
+                  "", {}, "{\"message\":\"Not authorized\"}"},
+        FrameCase{"EventWithoutPayload", "42[\"leave_table\"]", Kind::Event, "/", "leave_table",
+                  {}, ""},
+        FrameCase{"EventWithOneObject", "42[\"tableResponse\",{\"data\":\"q8+/Zw==\"}]",
+                  Kind::Event, "/", "tableResponse", {"{\"data\":\"q8+/Zw==\"}"}, ""},
+        FrameCase{"EventWithManyArguments", "42[\"multi\",1,\"two\",[3,{\"four\":null}],true]",
+                  Kind::Event, "/", "multi", {"1", "\"two\"", "[3,{\"four\":null}]", "true"}, ""},
+        FrameCase{"EventInNamespaceWithEscapes", "42/chat,[\"a\\\"b\",{\"t\":\"\\u0000\"}]",
+                  Kind::Event, "/chat", "a\"b", {"{\"t\":\"\\u0000\"}"}, ""}),
+    [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.label); });
 
 // What the server may send wrong: every one is refused, none throws or crashes.
 TEST(SocketIoPacket, RefusesMalformedFrames) {
