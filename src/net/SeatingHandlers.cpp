@@ -3,6 +3,7 @@
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "backend/LoadingCanvas.h"
+#include "backend/SettingsKeys.h"
 #include "backend/URL.h"
 #include "net/NetworkManager.h"
 #include "net/SeatRotation.h"
@@ -43,6 +44,9 @@ void SetVariationText(GameManager& gm, Label* label, std::string_view varType) {
       {"HighJoker", "b@a jaekr", "Highest Joker"},
   };
   if (varType == "AK47") {
+    // The name reads the same in both languages, so a Hindi table writes it in Latin letters.
+    if (gm.Context().settings.GetInt(settings_keys::kLanguage, 0) == 1)
+      label->font = gm.defaultenglishFont;
     label->text = "AK47";
     return;
   }
@@ -171,19 +175,19 @@ void SeatingHandlers::AssignSeats(const TableEvent& event) {
 void SeatingHandlers::DisplaySeats(const TableEvent& event) {
   for (std::size_t i = 0; i < event.EntryCount(); ++i) {
     ForEachSeatAt(event, i, [&](PlayerController& c, PlayerElements& seat, std::size_t index) {
-      if (PanelShown(net.players->_players[index])) return;
-      DisplaySeat(event, i, c, seat);
+      DisplaySeat(event, i, c, seat, !PanelShown(net.players->_players[index]));
     });
   }
 }
 
 void SeatingHandlers::DisplaySeat(const TableEvent& event, std::size_t pos, PlayerController& c,
-                                  PlayerElements& seat) {
+                                  PlayerElements& seat, bool taken) {
   const TableResponseDataResponse& entry = event.Entry(pos);
-  seat.ActivePlayers();
-  if (seat.sittingTable && seat.isActive) {
-    ResumeTurn(event, pos, c, seat);
-  } else if (seat.sittingTable) {
+  if (taken) {
+    seat.ActivePlayers();
+    if (seat.sittingTable && seat.isActive) ResumeTurn(event, pos, c, seat);
+  }
+  if (seat.sittingTable && !seat.isActive) {
     c.waitForGameToStartState.WaitForGameToStart();
     if (net.activeUsersForMessages > 1)
       Language(Table().messageText, "Agla gem jLdI xuä hoga -", "Game starting shortly...");

@@ -30,8 +30,10 @@ class SeatingHandlers : public HandlerGroup {
   void FindLocalPlayer(const TableEvent& event);
   void AssignSeats(const TableEvent& event);
   void DisplaySeats(const TableEvent& event);
+  // `taken`: the seat's panel was hidden until now. Only a seat taken now resumes its turn and
+  // cards; the waiting state, the force mark and a side show under way apply to every listed seat.
   void DisplaySeat(const TableEvent& event, std::size_t pos, PlayerController& c,
-                   PlayerElements& seat);
+                   PlayerElements& seat, bool taken);
   void ResumeTurn(const TableEvent& event, std::size_t pos, PlayerController& c,
                   PlayerElements& seat);
   void ResumeSideShow(const TableEvent& event, std::size_t pos, PlayerController& c,

@@ -6,10 +6,12 @@
 
 #include "net/NetFixture.h"
 #include "net/SeatRotation.h"
+#include "net/SeatingHandlers.h"
 #include "backend/LoadingCanvas.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/scene/Slider.h"
 #include "platform/scene/ViewElement.h"
 #include "platform/services/FakeServices.h"
 
@@ -91,6 +93,63 @@ TEST_F(SeatingTest, APlayerAlreadySeatedKeepsHisTimerWhenListedAgain) {
   Apply(Response("new_players_connected",
                  {R"({"playerId":"p1","position":"1","sittingTable":"true","isActive":"true","turn":"1","timer":"5"})"}));
   EXPECT_FALSE(Seat(3).isTimerRunning);
+}
+
+TEST_F(SeatingTest, ASideShowUnderWayIsTakenUpWhenTheTableIsJoined) {
+  Connect();
+  Apply(Response("new_players_connected",
+                 {R"({"playerId":"me","position":"0","sittingTable":"true","isActive":"true","isBlind":"false","turn":"0","sideShow":"2","sstimer":"3.5","ssmaxTimer":"10","force":"0"})",
+                  R"({"playerId":"p1","position":"1","sittingTable":"true","isActive":"true","isBlind":"false","turn":"0","sideShow":"1","name":"Ravi Kumar","facebook":"1","tempname":"-1","force":"1"})"}));
+  TableElements& te = Table();
+  EXPECT_TRUE(te.isSideShowSliderOn);
+  EXPECT_FLOAT_EQ(te.sideShowSlider->MaxValue(), 10.f);
+  EXPECT_NEAR(te.sideShowSlider->Value(), 3.5f, 0.05f);
+  EXPECT_TRUE(te.sideShowPanelGO->ActiveSelf());
+  EXPECT_EQ(te.acceptSideShowText->text, "Accept Sideshow Request From Ravi");
+  EXPECT_EQ(net->firstPos.Get(), &Seat(3).Owner());
+  EXPECT_EQ(net->secPos.Get(), Seat(2).cardsGO);
+  EXPECT_EQ(Seat(3).forceSSGO->LocalScale().x, 1.f);
+  EXPECT_EQ(Seat(2).forceSSGO->LocalScale().x, 0.f);
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_FALSE(scenes.ActiveScene()->Root().FindAllWithTag("SideShowTag").empty());
+}
+
+// Only a seat taken now resumes turn and cards; what the list says of the force mark applies
+// to every seat it names.
+TEST_F(SeatingTest, ASeatAlreadyTakenTakesItsForceMarkFromTheList) {
+  SeatPlayers(0, {1}, R"("isActive":"true","turn":"0","isBlind":"true","blind":"0","force":"0")");
+  ASSERT_EQ(Seat(3).forceSSGO->LocalScale().x, 0.f);
+  Apply(Response("new_players_connected",
+                 {R"({"playerId":"p1","position":"1","sittingTable":"true","isActive":"true","turn":"1","force":"1"})"}));
+  EXPECT_EQ(Seat(3).forceSSGO->LocalScale().x, 1.f);
+  EXPECT_FALSE(Seat(3).isTimerRunning);
+}
+
+TEST_F(SeatingTest, VariationNamesInBothLanguages) {
+  struct Case {
+    int language;
+    const char* varType;
+    const char* text;
+    const char* font;
+  };
+  gm->defaultenglishFont = "latin-plain";
+  const Case cases[] = {
+      {0, "muflis", "Muflis", "start"},         {0, "LowJoker", "Lowest Joker", "start"},
+      {0, "HighJoker", "Highest Joker", "start"}, {0, "AK47", "AK47", "start"},
+      {0, "royal", "unchanged", "start"},         {1, "muflis", "mufils", "hindi-plain"},
+      {1, "LowJoker", "^ae$a jaekr", "hindi-plain"}, {1, "HighJoker", "b@a jaekr", "hindi-plain"},
+      {1, "AK47", "AK47", "latin-plain"},           {1, "royal", "unchanged", "start"},
+  };
+  Label& label = *Table().variationTableCodeText;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.varType) + " in language " + std::to_string(c.language));
+    store.SetInt("Language", c.language);
+    label.text = "unchanged";
+    label.font = "start";
+    SetVariationText(*gm, &label, c.varType);
+    EXPECT_EQ(label.text, c.text);
+    EXPECT_EQ(label.font, c.font);
+  }
 }
 
 TEST_F(SeatingTest, TheTableKindDecidesTheSwitchAndLiveButtons) {

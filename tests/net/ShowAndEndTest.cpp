@@ -13,6 +13,7 @@
 #include "platform/scene/Label.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ViewElement.h"
+#include "table/PlayerElements.h"
 #include "table/format/NumberFormat.h"
 
 namespace kp::test {
@@ -147,6 +148,86 @@ TEST_F(TableTest, AForceSideShowTurnsTowardsTheForcedSeat) {
     Advance(4.1);
   }
   EXPECT_TRUE(Played("force-side-show-hit"));
+}
+
+constexpr const char* kHand =
+    R"("cards":[{"rank":"ace","type":"heart"},{"rank":"king","type":"heart"},{"rank":"queen","type":"heart"}])";
+
+float TurnOf(const PlayerElements& seat, std::size_t card) {
+  return seat.cardMainPanel[card]->LocalEulerAngles().y;
+}
+
+TEST_F(TableTest, AShowTurnsBothHandsWhenItsMarkArrives) {
+  Apply(Response("user_show", {Player("me", "0", std::string(kHand) + R"(,"amount":"200","totalAmount":"900")"),
+                               Player("p1", "1", kHand)}));
+  ViewElement* mark = Table().userShowGO;
+  EXPECT_TRUE(mark->ActiveSelf());
+  EXPECT_EQ(mark->Position(), Seat(2).bootAmountTransform->Position());
+  EXPECT_EQ(net->firPosInt, 2);
+  EXPECT_EQ(net->secPosInt, 3);
+  EXPECT_EQ(Seat(3).localCardsImage[0]->sprite, "card:heart-ace");
+  EXPECT_EQ(TurnOf(Seat(3), 0), 0.f);  // faces set, still face down
+  EXPECT_FALSE(Seat(2).isTimerRunning);
+  EXPECT_TRUE(Table().chaalNONMenuGO->ActiveSelf());
+  Advance(1.0);
+  EXPECT_EQ(mark->Position(), Seat(3).cardsGO->Position());
+  Advance(1.05);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(TurnOf(Seat(2), k), 180.f);
+    EXPECT_FLOAT_EQ(TurnOf(Seat(3), k), 180.f);
+    EXPECT_EQ(TurnOf(Seat(0), k), 0.f);
+  }
+  Advance(0.5);
+  EXPECT_EQ(mark->LocalScale().x, 0.f);
+}
+
+TEST_F(TableTest, TheWinningHandIsNamedOnTheWinnersSeatAndItsCardsPop) {
+  const std::string shownChips = Seat(3).chipsText->text;
+  Apply(Response("user_winner_card", {Player("p1", "1", R"("chips":"9000","msg":"Pure Sequence")")}));
+  PlayerElements& winner = Seat(3);
+  EXPECT_TRUE(winner.winnerTextGO->ActiveSelf());
+  EXPECT_EQ(winner.winningCardText->text, "Pure Sequence");
+  EXPECT_TRUE(winner.winGO->ActiveSelf());
+  EXPECT_FALSE(winner.playWinnerAnimation);
+  EXPECT_EQ(winner.chips, "9000");
+  EXPECT_EQ(winner.chipsText->text, shownChips);  // counted up later, by the pot's arrival
+  Advance(0.5);
+  EXPECT_NEAR(winner.cardMainPanel[0]->LocalScale().x, 1.5f, 0.02f);
+  EXPECT_GT(winner.cardMainPanel[2]->LocalScale().x, 1.f);
+  EXPECT_LT(winner.cardMainPanel[2]->LocalScale().x, 1.5f);
+  Advance(0.8);
+  for (ViewElement* card : winner.cardMainPanel) EXPECT_EQ(card->LocalScale().x, 1.f);
+}
+
+TEST_F(TableTest, AtThePotLimitEveryHandStillInTheGameTurnsUp) {
+  Apply(Response("pot_limit_over", {Player("me", "0", kHand), Player("p1", "1", kHand)}, "success",
+                 R"("popupMessageBody":"Pot limit reached")"));
+  EXPECT_EQ(Table().tableMessageText->text, "Pot limit reached");
+  EXPECT_TRUE(Table().chaalNONMenuGO->ActiveSelf());
+  Advance(1.05);
+  for (std::size_t seat : {2u, 3u}) {
+    EXPECT_FLOAT_EQ(TurnOf(Seat(seat), 0), 180.f) << seat;
+    EXPECT_FALSE(Seat(seat).isTimerRunning) << seat;
+  }
+  EXPECT_EQ(TurnOf(Seat(0), 0), 0.f);
+}
+
+TEST_F(TableTest, TheWinnerOfASideShowGlowsAndHisCardsPop) {
+  for (const char* kind : {"side_show_winner", "force_side_show_winner"}) {
+    SCOPED_TRACE(kind);
+    fakes->audio->played.clear();
+    Apply(Response(kind, {Player("p1", "1", "")}));
+    EXPECT_TRUE(Played("side-show-winner"));
+    EXPECT_TRUE(Seat(3).glowImageGO->ActiveSelf());
+    EXPECT_FALSE(Seat(0).glowImageGO->ActiveSelf());
+    EXPECT_EQ(Seat(3).cardMainPanel[0]->LocalScale().x, 1.f);
+    Advance(0.75);
+    EXPECT_GT(Seat(3).cardMainPanel[0]->LocalScale().x, 1.f);
+    Advance(2.4);
+    EXPECT_FALSE(Seat(3).glowImageGO->ActiveSelf());
+    EXPECT_EQ(Seat(3).cardMainPanel[0]->LocalScale().x, 1.f);
+  }
+  EXPECT_TRUE(Logged("Force Winner"));
 }
 
 TEST_F(TableTest, APotSharedByTwoWinnersFliesHalfToEach) {
