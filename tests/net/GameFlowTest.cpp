@@ -5,7 +5,9 @@
 
 #include "backend/LoadingCanvas.h"
 #include "net/NetFixture.h"
+#include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
+#include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Toggle.h"
@@ -94,6 +96,77 @@ INSTANTIATE_TEST_SUITE_P(
         PreselectionCase{"show_with_the_stake", &TableElements::showButtonToggle, "900", "200",
                          {"user_show"}, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+struct TurnCase {
+  const char* what;
+  const char* entry;
+  std::size_t seat;
+  const char* sound;
+  int vibrations;
+  bool actionBar, forceUsable;
+};
+
+class TurnTest : public GameFlowTest, public testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnTest, TheTurnStartsTheRingAndTellsWhoseItIs) {
+  const TurnCase& c = GetParam();
+  SeatThree();
+  fakes->audio->played.clear();
+  Apply(Response("user_turn", {c.entry}));
+  const auto& played = fakes->audio->played;
+  EXPECT_NE(std::find(played.begin(), played.end(), c.sound), played.end());
+  EXPECT_EQ(fakes->vibration->count, c.vibrations);
+  EXPECT_TRUE(Seat(c.seat).isTimerRunning);
+  EXPECT_EQ(Table().chaalMenuGO->ActiveSelf(), c.actionBar);
+  if (c.actionBar) {
+    EXPECT_EQ(Table().forcesideshowButton->interactable, c.forceUsable);
+  }
+  EXPECT_EQ(Table().amountMultiplier, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turn, TurnTest,
+    testing::Values(
+        TurnCase{"mine_with_force_to_spend",
+                 R"({"position":"0","chips":"5000","amount":"100","forcesideshow":"3","forceDeduct":"2"})",
+                 2, "local-player-turn", 1, true, true},
+        TurnCase{"mine_short_of_force",
+                 R"({"position":"0","chips":"5000","amount":"100","forcesideshow":"1","forceDeduct":"2"})",
+                 2, "local-player-turn", 1, true, false},
+        TurnCase{"another_players",
+                 R"({"position":"1","chips":"5000","amount":"100","forcesideshow":"3"})", 3,
+                 "other-player-turn", 0, false, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GameFlowTest, CardsAVariationChangesTurnUpTwoSecondsLater) {
+  SeatThree();
+  Seat(2).viewCardButton->SetActive(true);
+  const std::string back = Seat(2).localCardsImage[0]->sprite;
+  Apply(Response("view_cards_var",
+                 {R"({"position":"0","cards":[{"rank":"ace","type":"heart"},{"rank":"two","type":"club","var":"1"},{"rank":"king","type":"spade"}]})"}));
+  EXPECT_FALSE(Seat(2).viewCardButton->ActiveSelf());
+  Advance(1.9);
+  EXPECT_EQ(Seat(2).localCardsImage[0]->sprite, back);
+  Advance(0.2);
+  EXPECT_EQ(Seat(2).localCardsImage[1]->sprite, "card:club-two");
+  Advance(1.0);
+  EXPECT_FLOAT_EQ(Seat(2).cardMainPanel[0]->LocalEulerAngles().y, 180.f);
+}
+
+TEST_F(GameFlowTest, TheChooserOfTheVariationIsShownToAll) {
+  SeatThree();
+  Animator* chooser = Table().selectVariationCanvas->GetComponent<Animator>();
+  Apply(Response("select_variations", {R"({"position":"1"})"}));
+  EXPECT_TRUE(Seat(3).selectingVariationGO->ActiveSelf());
+  EXPECT_FALSE(chooser->GetBool("isopen"));
+  Apply(Response("select_variations", {R"({"position":"0"})"}));
+  EXPECT_TRUE(chooser->GetBool("isopen"));
+  EXPECT_TRUE(Table().isVariation);
+  EXPECT_FALSE(Seat(2).selectingVariationGO->ActiveSelf());
+  net->actions.Select_Variations("HighJoker");
+  ASSERT_EQ(EmittedEvents(), std::vector<std::string>{"set_variations"});
+  EXPECT_EQ(Decrypted(socket->emitted[0]), R"({"var_type":"HighJoker"})");
+}
 
 TEST_F(GameFlowTest, ABetMovesChipsToThePotAndCountsItUp) {
   SeatThree();
@@ -221,6 +294,22 @@ TEST_F(GameFlowTest, ChatLinesGoOutOnlyWhenThereIsText) {
   net->actions.Send_Chat_Input();
   ASSERT_EQ(EmittedEvents(), std::vector<std::string>{"send_message"});
   EXPECT_EQ(Decrypted(socket->emitted[0]), R"({"playerId":"me","messages":"Namaste!"})");
+}
+
+TEST_F(GameFlowTest, APresetChatLineGoesOutAsItsLabelReads) {
+  Label& line = scenes.ActiveScene()->Root().CreateChild("line").AddComponent<Label>();
+  line.text = "Well played!";
+  net->actions.Send_Chat(line);
+  ASSERT_EQ(EmittedEvents(), std::vector<std::string>{"send_message"});
+  EXPECT_EQ(Decrypted(socket->emitted[0]), R"({"playerId":"me","messages":"Well played!"})");
+}
+
+TEST_F(GameFlowTest, LookingAtTheCardsHidesTheLocalButtonAtOnce) {
+  SeatThree();
+  Seat(2).viewCardButton->SetActive(true);
+  net->actions.View_Cards();
+  EXPECT_FALSE(Seat(2).viewCardButton->ActiveSelf());
+  EXPECT_TRUE(Logged("View Card Button Pressed"));
 }
 
 TEST_F(GameFlowTest, AGiftGoesToTheSeatWhoseWindowWasOpenedAndLocksItsList) {
