@@ -12,6 +12,7 @@
 #include "backend/BackendFixture.h"
 #include "lobby/AudioManager.h"
 #include "net/NetworkManager.h"
+#include "platform/http/DownloadCache.h"
 #include "platform/json/JsonValue.h"
 #include "platform/socketio/FakeSocketIo.h"
 #include "scenes/TableScene.h"
@@ -53,6 +54,7 @@ class NetFixture : public BackendFixture {
     gm->type = "limit";
     gm->tblBootedAmount = "100";
     TableScene::Options options;
+    options.downloadCache = &bundles;
     options.makeSocket = [this] {
       auto s = std::make_unique<FakeSocketIo>();
       socket = s.get();
@@ -126,6 +128,7 @@ class NetFixture : public BackendFixture {
     Apply(text + "]}");
   }
 
+  DownloadCache bundles{folder / "bundles"};
   FakeSocketIo* socket = nullptr;
   NetworkManager* net = nullptr;
   TableSceneView view;

@@ -13,6 +13,7 @@
 #include "platform/scene/Label.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ViewElement.h"
+#include "platform/services/WebView.h"
 #include "table/PlayerElements.h"
 #include "table/format/NumberFormat.h"
 
@@ -322,6 +323,68 @@ TEST_F(TableTest, EmojisComeOnlyFromMarkedBundlesWithPlainNames) {
   for (std::string_view bad : {"", "..", "a/b", "a\\b", "x..y", "c:evil"})
     EXPECT_FALSE(IsPlainBundleName(bad)) << bad;
   EXPECT_TRUE(IsPlainBundleName("emoji_smile"));
+}
+
+TEST_F(TableTest, AMarkedEmojiGrowsOnTheSendersSeatEachTimeItIsSent) {
+  store.SetInt("emoji_smile", 1);
+  const std::string gift =
+      R"({"type":"local","firstPerson":"p1","secondPerson":"me","itemNumber":"emoji_smile"})";
+  Apply(Response("send_items", {gift}));
+  ASSERT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(http.requests[0].url, url->AssetBundleURL() + "emoji_smile");
+  http.Succeed(http.requests[0].id, "bundle bytes");
+  Frame();
+  EXPECT_TRUE(Logged("Download Started"));
+  EXPECT_TRUE(Logged("Download Finished"));
+  EXPECT_TRUE(Logged("Download Name emoji_smile"));
+  std::vector<ViewElement*> shown = scenes.ActiveScene()->Root().FindAllWithTag("items_emojis");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->Position(), Seat(3).Owner().Position());
+  EXPECT_EQ(shown[0]->LocalScale().x, 0.f);
+  Advance(0.3);
+  EXPECT_EQ(shown[0]->LocalScale().x, 1.f);
+
+  Apply(Response("send_items", {gift}));  // the second comes from the cache
+  Frame();
+  EXPECT_EQ(http.requests.size(), 1u);
+  EXPECT_EQ(Tagged("items_emojis"), 2u);
+  Advance(6.0);
+  EXPECT_EQ(Tagged("items_emojis"), 2u);
+  Advance(0.2);  // the first is 6.4 s old and gone; the second follows a few frames later
+  EXPECT_EQ(Tagged("items_emojis"), 1u);
+  Advance(0.2);
+  EXPECT_EQ(Tagged("items_emojis"), 0u);
+}
+
+TEST_F(TableTest, TheLiveDealerSitsAtTheTopCentreAndNeverLoadsOtherSchemes) {
+  net->screenSize = {2000.f, 1000.f};
+  net->OpenLiveUrl();
+  http.Succeed(http.requests[0].id,
+               Encrypt(R"({"status":"success","response":{"url":"http://live.test/a"}})"));
+  Frame();
+  ASSERT_FALSE(fakes->webViews.empty());
+  const WebFrame frame = fakes->webViews.back()->frame;
+  EXPECT_EQ(frame.left, 700);
+  EXPECT_EQ(frame.top, 0);
+  EXPECT_EQ(frame.width, 600);
+  EXPECT_EQ(frame.height, 370);
+  EXPECT_TRUE(fakes->webViews.back()->IsShown());
+
+  fakes->webViews.back()->Hide();
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.test"}) {
+    SCOPED_TRACE(address);
+    net->OpenLiveUrl();
+    http.Succeed(http.requests.back().id,
+                 Encrypt(std::string(R"({"status":"success","response":{"url":")") + address + "\"}}"));
+    Frame();
+    EXPECT_FALSE(fakes->webViews.back()->IsShown());
+  }
+  net->OpenLiveUrl();
+  http.Fail(http.requests.back().id, "no route");
+  Frame();
+  ASSERT_FALSE(fakes->toast->shown.empty());
+  EXPECT_EQ(fakes->toast->shown.back().message, "Oh Snap! Something went wrong :(");
+  EXPECT_EQ(fakes->toast->shown.back().durationCode, 3);
 }
 
 TEST_F(TableTest, TheLiveDealerOpensOnlyAnAddressTheServerGives) {
