@@ -220,11 +220,13 @@ std::int64_t SqliteLedger::MoveLocked(std::string_view playerId, std::int64_t ch
   auto p = RequireLocked(playerId);
   auto& a = p.account;
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  if (a.chips + chipsDelta < 0 || a.forceSideShows + forceDelta < 0)
-    throw InsufficientChips("balance too low for " + std::string(reason));
+  // Overflow first: balances are never negative, so once a credit is known to fit, no sum
+  // below can overflow.
   if ((chipsDelta > 0 && a.chips > kMax - chipsDelta) ||
       (forceDelta > 0 && a.forceSideShows > kMax - forceDelta))
     throw std::overflow_error("balance overflow");
+  if (a.chips + chipsDelta < 0 || a.forceSideShows + forceDelta < 0)
+    throw InsufficientChips("balance too low for " + std::string(reason));
   Statement(db_, "UPDATE accounts SET chips = chips + ?, force_side_shows = force_side_shows + ?"
                  " WHERE player_id = ?")
       .Bind(chipsDelta).Bind(forceDelta).Bind(playerId).Run();
