@@ -325,6 +325,20 @@ TEST_F(TableTest, EmojisComeOnlyFromMarkedBundlesWithPlainNames) {
   EXPECT_TRUE(IsPlainBundleName("emoji_smile"));
 }
 
+// An empty seat has no position and no player: an entry lacking them must not land there.
+TEST_F(TableTest, AnEntryWithoutPositionOrPlayerReachesNoEmptySeat) {
+  PlayerElements& empty = Seat(4);
+  ASSERT_TRUE(empty.position.empty());
+  Apply(Response("pack", {R"({"chips":"100"})"}));
+  Apply(Response("play_chaal", {R"({"amount":"100","chips":"100"})"}));
+  Apply(Response("send_message", {R"({"messages":"boo"})"}));
+  EXPECT_FALSE(empty.packGO->ActiveSelf());
+  EXPECT_FALSE(empty.turnAmountGo->ActiveSelf());
+  EXPECT_FALSE(empty.chatHeadPanel->ActiveSelf());
+  EXPECT_TRUE(empty.chips.empty());
+  for (const Handled& h : handled) EXPECT_TRUE(h.completed) << h.kind;
+}
+
 TEST_F(TableTest, AMarkedEmojiGrowsOnTheSendersSeatEachTimeItIsSent) {
   store.SetInt("emoji_smile", 1);
   const std::string gift =
