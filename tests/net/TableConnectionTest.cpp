@@ -215,5 +215,36 @@ TEST_F(TableConnectionTest, TheNextPushFollowsAFailedOneAfterThePauseOfItsKind) 
   }
 }
 
+// Whatever the entries hold, a push ends its own handling at worst: the table goes on and so
+// does the queue. Leaving kinds are played by another player, since the local player's would
+// close the scene.
+TEST_F(TableConnectionTest, EveryKindSurvivesEntriesThatMakeNoSense) {
+  Connect();
+  SeatPlayers(0, {1}, R"("isActive":"true","isBlind":"false","turn":"0")");
+  const std::string garbage =
+      R"("chips":"x","amount":"1.5","totalAmount":"-","preAmount":"","timer":"z","sstimer":"?","ssmaxTimer":"","blind":"b","forcesideshow":"f","forceDeduct":"d","maxTimer":"m","isBlind":"maybe","isActive":"2","sittingTable":"yes","itemNumber":"-1","type":"nonlocal","sideShow":"2","turn":"1","force":"1","chaalAmountLimit":"1e9","tableAmountLimit":"9999999999999999999999","bootedAmountChips":" 5","var_type":"AK47","msg":"","cards":[{"rank":"ace","type":"heart"}])";
+  for (const ResponseKind& kind : kResponseKinds) {
+    const bool leaves = kind.responseMessage == "leave_table" || kind.responseMessage == "outoff_chips";
+    const std::string me = leaves ? "p1" : "me";
+    const std::vector<std::string> bodies = {
+        "",
+        "{}",
+        R"({"playerId":")" + me + R"(","position":"0",)" + garbage + "}",
+        R"({"playerId":"p1","position":"1",)" + garbage + R"(},{"playerId":"p9","position":"7","cards":[]})",
+        R"({"position":"3","playerId":"","firstPerson":"","secondPerson":"p1","itemNumber":"0"})",
+    };
+    for (const std::string& body : bodies) {
+      SCOPED_TRACE(std::string(kind.responseMessage) + " [" + body + "]");
+      const std::size_t before = handled.size();
+      Apply(Response(kind.responseMessage, {body}));
+      for (int i = 0; i < 30; ++i) Frame();
+      ASSERT_EQ(scenes.ActiveName(), "TableScene");
+      Apply(Response("get_table_info", {}, "error"));
+      ASSERT_EQ(handled.back().kind, "get_table_info");
+      ASSERT_GE(handled.size(), before + 2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kp::test
