@@ -376,6 +376,7 @@ TEST_F(TableTest, TheLiveDealerSitsAtTheTopCentreAndNeverLoadsOtherSchemes) {
   http.Succeed(http.requests[0].id,
                Encrypt(R"({"status":"success","response":{"url":"http://live.test/a"}})"));
   Frame();
+  EXPECT_TRUE(Logged(R"(OpenLiveUrl {"status":"success","response":{"url":"http://live.test/a"}})"));
   ASSERT_FALSE(fakes->webViews.empty());
   const WebFrame frame = fakes->webViews.back()->frame;
   EXPECT_EQ(frame.left, 700);
