@@ -61,6 +61,15 @@ TEST_F(WindowServicesTest, QueuedToastsFollowOneAnotherInOrder) {
   EXPECT_TRUE(ToastVisible());
 }
 
+TEST_F(WindowServicesTest, ToastKeepsTimeWhileTheGameClockStandsStill) {
+  engine.SetTimeScale(0.f);
+  services.toast->Show("Paused", 2);
+  Advance(1.f);
+  EXPECT_FLOAT_EQ(ToastAlpha(), 1.f);
+  Advance(1.5f);
+  EXPECT_FALSE(ToastVisible());
+}
+
 TEST_F(WindowServicesTest, LongToastWrapsIntoLinesThatFitItsPanel) {
   const std::string message =
       "Notifications not accepted. You can turn them on later under your device settings.";

@@ -111,7 +111,7 @@ void WindowAlert::ShowNext() {
   panel->SetActive(true);
   auto& group = *panel->GetComponent<CanvasGroup>();
   group.alpha = 0.f;
-  Tweens::Fade(group, 1.f, kFadeSeconds);
+  Tweens::Fade(group, 1.f, kFadeSeconds).SetUnscaledTime();
 }
 
 void WindowAlert::Fill(const Dialog& dialog) {

@@ -69,6 +69,7 @@ void WindowToast::ShowNext() {
       .Append(Tweens::Fade(group, 1.f, kFadeSeconds))
       .AppendInterval(StaySeconds(next.durationCode))
       .Append(Tweens::Fade(group, 0.f, kFadeSeconds))
+      .SetUnscaledTime()
       .OnComplete([this] { Finish(); });
 }
 
