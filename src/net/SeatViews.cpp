@@ -25,7 +25,10 @@ void SetScale(ViewElement* element, float scale) {
 
 void SetUsable(Button* button, CanvasGroup* trigger, bool usable) {
   SetInteractable(button, usable);
-  if (trigger) trigger->interactable = usable;
+  if (trigger) {
+    trigger->interactable = usable;
+    trigger->blocksRaycasts = usable;
+  }
 }
 
 void SetInteractable(Button* button, bool interactable) {

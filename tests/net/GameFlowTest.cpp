@@ -196,6 +196,19 @@ TEST_F(GameFlowTest, LookingAtTheCardsAtTheChaalLimitOffersNoRaise) {
   EXPECT_TRUE(Table().increaseButton->interactable);
 }
 
+// The turn began short of the stake, so the force button was locked; seeing the cards at a
+// stake the chips cover must free it for presses, not only paint it usable.
+TEST_F(GameFlowTest, LookingAtTheCardsFreesTheForceButtonLockedAtTheTurn) {
+  SeatThree();
+  Apply(Response("user_turn",
+                 {R"({"position":"0","chips":"100","amount":"200","forcesideshow":"5","forceDeduct":"1"})"}));
+  Button& force = *Table().forcesideshowButton;
+  ASSERT_FALSE(force.CanClick());
+  Apply(Response("view_cards",
+                 {R"({"position":"0","chips":"100","amount":"50","forcesideshow":"5"})"}));
+  EXPECT_TRUE(force.CanClick());
+}
+
 TEST_F(GameFlowTest, AnotherPlayerLookingShowsHisSeenMark) {
   SeatThree();
   Apply(Response("view_cards", {R"({"position":"1"})"}));
