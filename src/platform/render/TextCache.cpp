@@ -18,10 +18,11 @@ std::filesystem::path DefaultFontFolder() { return "/usr/share/fonts/truetype/de
 
 TextCache::TextCache(SDL_Renderer* renderer, std::filesystem::path fontFolder)
     : renderer_(renderer), folder_(std::move(fontFolder)) {
-  if (!TTF_WasInit() && TTF_Init() != 0)
-    throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
   if (!std::filesystem::exists(folder_ / "DejaVuSans.ttf"))
     throw std::runtime_error("no DejaVu font in " + folder_.string());
+  // TTF_Init counts its callers, so each cache's TTF_Quit undoes only its own start.
+  if (TTF_Init() != 0)
+    throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
 }
 
 TextCache::~TextCache() {
@@ -48,13 +49,23 @@ SDL_Surface* TextCache::RenderSurface(const std::string& text, int pixelSize, bo
   return TTF_RenderUTF8_Blended(Font(pixelSize, bold), text.c_str(), SDL_Color{255, 255, 255, 255});
 }
 
+std::pair<int, int> TextCache::Measure(const std::string& text, int pixelSize, bool bold) {
+  int w = 0;
+  int h = 0;
+  if (text.empty() || TTF_SizeUTF8(Font(pixelSize, bold), text.c_str(), &w, &h) != 0) return {0, 0};
+  return {w, h};
+}
+
 const TextCache::Text* TextCache::Get(const std::string& text, int pixelSize, bool bold,
-                                      int wrapWidth) {
+                                      int wrapWidth, LineAlign align) {
   if (text.empty()) return nullptr;
-  Key key{text, pixelSize, bold, wrapWidth};
+  Key key{text, pixelSize, bold, wrapWidth, align};
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     TTF_Font* font = Font(pixelSize, bold);
+    TTF_SetFontWrappedAlign(font, align == LineAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                  : align == LineAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_LEFT);
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface = text.find('\n') != std::string::npos || wrapWidth > 0
                                ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,

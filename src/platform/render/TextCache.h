@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -40,8 +41,13 @@ class TextCache {
   TextCache& operator=(const TextCache&) = delete;
 
   TTF_Font* Font(int pixelSize, bool bold = false);
+  // How the lines of a text of several lines line up with each other.
+  enum class LineAlign { Left, Center, Right };
   // Null for an empty text. wrapWidth 0: lines break only at '\n'.
-  const Text* Get(const std::string& text, int pixelSize, bool bold = false, int wrapWidth = 0);
+  const Text* Get(const std::string& text, int pixelSize, bool bold = false, int wrapWidth = 0,
+                  LineAlign align = LineAlign::Left);
+  // Width and height of the text on one line, in pixels (0 x 0 when it cannot be measured).
+  std::pair<int, int> Measure(const std::string& text, int pixelSize, bool bold = false);
   // The white text as a surface the caller frees (for painting into sprites).
   SDL_Surface* RenderSurface(const std::string& text, int pixelSize, bool bold = false);
 
@@ -50,7 +56,7 @@ class TextCache {
   std::size_t CachedTexts() const { return texts_.size(); }
 
  private:
-  using Key = std::tuple<std::string, int, bool, int>;
+  using Key = std::tuple<std::string, int, bool, int, LineAlign>;
   SDL_Renderer* renderer_;
   std::filesystem::path folder_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;

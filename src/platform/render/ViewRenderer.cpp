@@ -1,0 +1,469 @@
+#include "platform/render/ViewRenderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/CanvasGeometry.h"
+#include "platform/render/InputRouter.h"
+#include "platform/render/RichText.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/InputField.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/Slider.h"
+#include "platform/scene/Toggle.h"
+#include "platform/scene/ViewElement.h"
+
+namespace kp {
+
+namespace {
+
+constexpr float kPressedDim = 0.75f;
+constexpr float kUnusableDim = 0.5f;
+constexpr float kPi = 3.14159265f;
+
+SDL_Color ToSdl(Color c) {
+  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+Color Shaded(Color c, float alpha, float dim) {
+  return {c.r * dim, c.g * dim, c.b * dim, c.a * alpha};
+}
+
+// Horizontal (0 left, 1 centre, 2 right) and vertical (0 upper, 1 middle, 2 lower) parts of
+// an alignment.
+int Column(int alignment) { return alignment % 3; }
+int Row(int alignment) { return alignment / 3; }
+
+TextCache::LineAlign LineAlignOf(int alignment) {
+  switch (Column(alignment)) {
+    case 1: return TextCache::LineAlign::Center;
+    case 2: return TextCache::LineAlign::Right;
+    default: return TextCache::LineAlign::Left;
+  }
+}
+
+// The point on the border of the unit square around (0.5, 0.5) in the direction `angle`
+// (radians, 0 up, growing clockwise).
+Vec2 SquareBorder(float angle) {
+  const float dx = std::sin(angle);
+  const float dy = std::cos(angle);
+  const float t = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
+  return {0.5f + dx * t, 0.5f + dy * t};
+}
+
+}  // namespace
+
+ViewRenderer::ViewRenderer(SDL_Renderer* renderer, std::filesystem::path fontFolder)
+    : renderer_(renderer),
+      texts_(renderer, std::move(fontFolder)),
+      sprites_(renderer, texts_),
+      pictures_(renderer) {}
+
+ViewRenderer::~ViewRenderer() = default;
+
+void ViewRenderer::DrawFrame(const std::vector<ViewElement*>& roots, const InputRouter* input) {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  for (ViewElement* root : roots)
+    if (root) DrawTree(*root, input);
+  EndFrame();
+}
+
+void ViewRenderer::DrawTree(ViewElement& root, const InputRouter* input) {
+  float sx = 1.f;
+  float sy = 1.f;
+  SDL_RenderGetScale(renderer_, &sx, &sy);
+  outputScale_ = sy > 0.f ? sy : 1.f;
+  input_ = input;
+  DrawElement(root, Look{});
+  input_ = nullptr;
+}
+
+void ViewRenderer::EndFrame() {
+  texts_.EndFrame();
+  sprites_.EndFrame();
+  pictures_.EndFrame();
+}
+
+void ViewRenderer::DrawElement(ViewElement& e, Look look) {
+  if (!e.ActiveInHierarchy() || e.IsDestroyed()) return;
+  if (const CanvasGroup* group = e.GetComponent<CanvasGroup>()) look.alpha *= group->alpha;
+  if (look.alpha <= 0.001f) return;
+  if (const Button* button = e.GetComponent<Button>()) {
+    if (!button->CanClick())
+      look.dim *= kUnusableDim;
+    else if (input_ && input_->Pressed() == &e)
+      look.dim *= kPressedDim;
+  }
+  DrawOwn(e, look);
+  // Children may be added while drawing never happens, but a copy of the list keeps the loop
+  // safe should a component's accessor ever touch the tree.
+  for (const auto& child : e.Children()) DrawElement(*child, look);
+}
+
+void ViewRenderer::DrawOwn(ViewElement& e, const Look& look) {
+  const Vec2 size = e.Size();
+  if (size.x <= 0.f || size.y <= 0.f) return;
+  const Vec3 scale = e.LossyScale();
+  if (scale.x == 0.f || scale.y == 0.f) return;
+  if (const Image* image = e.GetComponent<Image>()) DrawImage(e, *image, look);
+  if (e.GetComponent<Toggle>()) DrawToggleMark(e, look);
+  if (e.GetComponent<Slider>()) DrawSliderParts(e, look);
+  if (e.GetComponent<InputField>()) DrawInputField(e, look);
+  if (const Label* label = e.GetComponent<Label>()) DrawLabel(e, *label, look);
+}
+
+float ViewRenderer::PixelsPerUnit(const ViewElement& e) const {
+  const Vec3 s = e.Parent() ? e.Parent()->LossyScale() : Vec3::One();
+  return outputScale_ * std::max(std::fabs(s.x), std::fabs(s.y));
+}
+
+Vec2 ViewRenderer::RectPoint(const ViewElement& e, Vec2 f) const {
+  const Vec2 size = e.Size();
+  const Vec2 pivot = e.Pivot();
+  const Vec2 flip = FlipFactor(e);
+  return e.LocalToWorld({(f.x - pivot.x) * size.x * flip.x, (f.y - pivot.y) * size.y * flip.y})
+      .xy();
+}
+
+void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& look) {
+  const Color color = Shaded(image.color, look.alpha, look.dim);
+  if (color.a <= 0.001f) return;
+  SDL_Texture* texture = nullptr;
+  bool opaque = false;
+  Vec2 from{0.f, 0.f};
+  Vec2 to{1.f, 1.f};
+  if (image.picture) {
+    const PictureTextures::Entry* picture = pictures_.Get(image.picture);
+    if (!picture) return;
+    texture = picture->texture;
+    if (image.preserveAspect && picture->width > 0 && picture->height > 0) {
+      const Vec2 size = e.Size();
+      const float want = static_cast<float>(picture->width) / picture->height;
+      const float have = size.x / size.y;
+      if (have > want) {
+        const float w = want / have;
+        from.x = 0.5f - w / 2;
+        to.x = 0.5f + w / 2;
+      } else {
+        const float h = have / want;
+        from.y = 0.5f - h / 2;
+        to.y = 0.5f + h / 2;
+      }
+    }
+  } else {
+    const float k = PixelsPerUnit(e);
+    const Vec2 size = e.Size();
+    const SpriteAtlas::Sprite* sprite =
+        sprites_.Get(image.sprite, static_cast<int>(std::lround(size.x * k)),
+                     static_cast<int>(std::lround(size.y * k)));
+    texture = sprite->texture;
+    opaque = sprite->opaque;
+  }
+  if (!texture) return;
+  const float amount = std::clamp(image.fillAmount, 0.f, 1.f);
+  switch (image.fillMethod) {
+    case FillMethod::Radial360:
+      if (amount < 1.f) {
+        DrawRadial(e, texture, amount, image.fillClockwise, color);
+        return;
+      }
+      break;
+    case FillMethod::Horizontal:
+      to.x = from.x + (to.x - from.x) * amount;
+      if (amount <= 0.f) return;
+      break;
+    case FillMethod::Vertical:
+      to.y = from.y + (to.y - from.y) * amount;
+      if (amount <= 0.f) return;
+      break;
+    case FillMethod::None:
+      break;
+  }
+  if (to.x <= from.x || to.y <= from.y) return;
+  // The texture covers the (aspect-kept) part; a fill cuts texture and part alike.
+  const Vec2 uvFrom{0.f, 0.f};
+  const Vec2 uvTo{image.fillMethod == FillMethod::Horizontal ? amount : 1.f,
+                  image.fillMethod == FillMethod::Vertical ? amount : 1.f};
+  const Vec2 scale = image.textureScale;
+  const Vec2 offset = image.textureOffset;
+  const bool scrolled = offset.x != 0.f || offset.y != 0.f || scale.x != 1.f || scale.y != 1.f;
+  if (!scrolled) {
+    DrawPart(e, texture, from, to, uvFrom, uvTo, color, opaque);
+    return;
+  }
+  // A scrolled or tiled texture repeats: cut the part where the coordinates wrap.
+  const float u0 = uvFrom.x * scale.x + offset.x;
+  const float u1 = uvTo.x * scale.x + offset.x;
+  const float v0 = uvFrom.y * scale.y + offset.y;
+  const float v1 = uvTo.y * scale.y + offset.y;
+  if (u1 <= u0 || v1 <= v0) return;
+  constexpr int kMaxTiles = 64;
+  int tiles = 0;
+  for (float ua = u0; ua < u1 - 1e-5f && tiles < kMaxTiles;) {
+    const float ub = std::min(u1, std::floor(ua) + 1.f);
+    for (float va = v0; va < v1 - 1e-5f && tiles < kMaxTiles; ++tiles) {
+      const float vb = std::min(v1, std::floor(va) + 1.f);
+      const Vec2 f0{from.x + (to.x - from.x) * (ua - u0) / (u1 - u0),
+                    from.y + (to.y - from.y) * (va - v0) / (v1 - v0)};
+      const Vec2 f1{from.x + (to.x - from.x) * (ub - u0) / (u1 - u0),
+                    from.y + (to.y - from.y) * (vb - v0) / (v1 - v0)};
+      const float fu = std::floor(ua);
+      const float fv = std::floor(va);
+      DrawPart(e, texture, f0, f1, {ua - fu, va - fv}, {ub - fu, vb - fv}, color, opaque);
+      va = vb;
+    }
+    ua = ub;
+  }
+}
+
+void ViewRenderer::DrawPart(ViewElement& e, SDL_Texture* texture, Vec2 from, Vec2 to,
+                            Vec2 uvFrom, Vec2 uvTo, Color color, bool opaque) {
+  const Corners canvas = {RectPoint(e, from), RectPoint(e, {to.x, from.y}), RectPoint(e, to),
+                          RectPoint(e, {from.x, to.y})};
+  // Textures have y down.
+  const Corners uv = {Vec2{uvFrom.x, 1.f - uvFrom.y}, Vec2{uvTo.x, 1.f - uvFrom.y},
+                      Vec2{uvTo.x, 1.f - uvTo.y}, Vec2{uvFrom.x, 1.f - uvTo.y}};
+  DrawQuad(texture, canvas, uv, color, opaque);
+}
+
+void ViewRenderer::DrawRadial(ViewElement& e, SDL_Texture* texture, float amount,
+                              bool clockwise, Color color) {
+  if (amount <= 0.f) return;
+  // A fan from the centre: start at the top, pass the corners on the way, stop at the amount.
+  const float end = amount * 2.f * kPi;
+  std::vector<Vec2> fractions{{0.5f, 0.5f}, {0.5f, 1.f}};
+  for (float corner = kPi / 4; corner < end; corner += kPi / 2) fractions.push_back(SquareBorder(corner));
+  fractions.push_back(SquareBorder(end));
+  std::vector<Vec2> canvas;
+  std::vector<Vec2> uv;
+  for (Vec2 f : fractions) {
+    if (!clockwise) f.x = 1.f - f.x;
+    canvas.push_back(RectPoint(e, f));
+    uv.push_back({f.x, 1.f - f.y});
+  }
+  DrawFan(texture, canvas, uv, color);
+}
+
+void ViewRenderer::DrawQuad(SDL_Texture* texture, const Corners& c, const Corners& uv,
+                            Color color, bool opaque) {
+  const SDL_Color tint = ToSdl(color);
+  if (tint.a == 0) return;
+  const Vec2 bl = CanvasToScreen(c[0]);
+  const Vec2 br = CanvasToScreen(c[1]);
+  const Vec2 tr = CanvasToScreen(c[2]);
+  const Vec2 tl = CanvasToScreen(c[3]);
+  SDL_SetTextureBlendMode(texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  constexpr float kEps = 0.01f;
+  const bool upright = std::fabs(bl.y - br.y) < kEps && std::fabs(tl.y - tr.y) < kEps &&
+                       std::fabs(bl.x - tl.x) < kEps && std::fabs(br.x - tr.x) < kEps &&
+                       br.x > bl.x && bl.y > tl.y;
+  if (upright && uv[1].x > uv[0].x && uv[0].y > uv[3].y) {
+    // The plain copy: the fast path of every renderer.
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const SDL_Rect src{static_cast<int>(std::lround(uv[3].x * tw)),
+                       static_cast<int>(std::lround(uv[3].y * th)),
+                       std::max(1, static_cast<int>(std::lround((uv[1].x - uv[3].x) * tw))),
+                       std::max(1, static_cast<int>(std::lround((uv[1].y - uv[3].y) * th)))};
+    const SDL_FRect dst{tl.x, tl.y, br.x - bl.x, bl.y - tl.y};
+    SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(texture, tint.a);
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+    return;
+  }
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_Vertex v[4];
+  const Vec2 screen[4] = {bl, br, tr, tl};
+  for (int i = 0; i < 4; ++i) v[i] = {{screen[i].x, screen[i].y}, tint, {uv[i].x, uv[i].y}};
+  static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, texture, v, 4, kIndices, 6);
+}
+
+void ViewRenderer::DrawFan(SDL_Texture* texture, const std::vector<Vec2>& canvas,
+                           const std::vector<Vec2>& uv, Color color) {
+  if (canvas.size() < 3) return;
+  const SDL_Color tint = ToSdl(color);
+  std::vector<SDL_Vertex> v;
+  for (std::size_t i = 0; i < canvas.size(); ++i) {
+    const Vec2 s = CanvasToScreen(canvas[i]);
+    v.push_back({{s.x, s.y}, tint, {uv[i].x, uv[i].y}});
+  }
+  std::vector<int> indices;
+  for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+}
+
+// ---------------------------------------------------------------- texts
+
+void ViewRenderer::DrawLabel(ViewElement& e, const Label& label, const Look& look) {
+  if (label.text.empty()) return;
+  const Color color = Shaded(label.color, look.alpha, look.dim);
+  if (color.a <= 0.001f) return;
+  if (label.richText && label.text.find('<') != std::string::npos) {
+    Label shaded = label;
+    shaded.color = color;
+    DrawRuns(e, shaded, look);
+    return;
+  }
+  DrawText(e, label.text, label.fontSize, false, color, static_cast<int>(label.alignment), false);
+}
+
+void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look) {
+  const std::vector<TextRun> runs = ParseRichText(label.text);
+  if (runs.empty()) return;
+  auto runColor = [&](const TextRun& run) {
+    return run.color ? Shaded(*run.color, look.alpha * label.color.a, look.dim) : label.color;
+  };
+  auto runSize = [&](const TextRun& run) { return run.size > 0 ? run.size : label.fontSize; };
+  if (runs.size() == 1) {
+    DrawText(e, runs[0].text, runSize(runs[0]), runs[0].bold, runColor(runs[0]),
+             static_cast<int>(label.alignment), false);
+    return;
+  }
+  // Runs of several looks side by side on one line; a text that needs more lines loses its
+  // looks rather than its words.
+  const float k = PixelsPerUnit(e);
+  const float width = e.Size().x * k;
+  std::vector<const TextCache::Text*> parts;
+  float total = 0.f;
+  float tallest = 0.f;
+  bool oneLine = true;
+  for (const TextRun& run : runs) {
+    oneLine = oneLine && run.text.find('\n') == std::string::npos;
+    const TextCache::Text* t =
+        texts_.Get(run.text, static_cast<int>(std::lround(runSize(run) * k)), run.bold);
+    parts.push_back(t);
+    if (t) {
+      total += t->width;
+      tallest = std::max(tallest, static_cast<float>(t->height));
+    }
+  }
+  if (!oneLine || total > width) {
+    DrawText(e, StripRichText(label.text), label.fontSize, false, label.color,
+             static_cast<int>(label.alignment), false);
+    return;
+  }
+  const int align = static_cast<int>(label.alignment);
+  const Vec2 size = e.Size() * k;
+  float x = Column(align) == 0 ? 0.f : Column(align) == 1 ? (size.x - total) / 2 : size.x - total;
+  const float top = Row(align) == 0 ? 0.f : Row(align) == 1 ? (size.y - tallest) / 2 : size.y - tallest;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const TextCache::Text* t = parts[i];
+    if (!t) continue;
+    // Each run sits on the line's baseline, approximately: lower edges line up.
+    const float y = top + tallest - t->height;
+    const Vec2 f0{x / size.x, 1.f - (y + t->height) / size.y};
+    const Vec2 f1{(x + t->width) / size.x, 1.f - y / size.y};
+    DrawPart(e, t->texture, f0, f1, {0.f, 0.f}, {1.f, 1.f}, runColor(runs[i]), false);
+    x += t->width;
+  }
+}
+
+void ViewRenderer::DrawText(ViewElement& e, const std::string& text, int fontSize, bool bold,
+                            Color color, int alignment, bool clipTail, float margin) {
+  const float k = PixelsPerUnit(e);
+  const Vec2 full = e.Size() * k;
+  const float inset = std::clamp(margin * k, 0.f, full.x / 2 - 1.f);
+  const Vec2 size{full.x - 2 * inset, full.y};
+  const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * k)));
+  const TextCache::LineAlign lineAlign = LineAlignOf(alignment);
+  int wrap = 0;
+  if (!clipTail) {
+    const bool manyLines = text.find('\n') != std::string::npos;
+    if (manyLines || texts_.Measure(text, pixelSize, bold).first > size.x)
+      wrap = std::max(1, static_cast<int>(size.x));
+  }
+  const TextCache::Text* t = texts_.Get(text, pixelSize, bold, wrap, lineAlign);
+  if (!t) return;
+  float w = static_cast<float>(t->width);
+  const float h = static_cast<float>(t->height);
+  float uStart = 0.f;
+  if (clipTail && w > size.x) {
+    uStart = 1.f - size.x / w;
+    w = size.x;
+  }
+  const int column = Column(alignment);
+  const int row = Row(alignment);
+  const float x = column == 0 ? 0.f : column == 1 ? (size.x - w) / 2 : size.x - w;
+  const float y = row == 0 ? 0.f : row == 1 ? (size.y - h) / 2 : size.y - h;
+  // Whole pixels keep the letters crisp on the plain-copy path.
+  const float px = std::round(x);
+  const float py = std::round(y);
+  const Vec2 f0{(inset + px) / full.x, 1.f - (py + h) / full.y};
+  const Vec2 f1{(inset + px + w) / full.x, 1.f - py / full.y};
+  DrawPart(e, t->texture, f0, f1, {uStart, 0.f}, {1.f, 1.f}, color, false);
+}
+
+// ---------------------------------------------------------------- controls
+
+bool ViewRenderer::HasPictures(ViewElement& e) const {
+  for (const auto& child : e.Children())
+    if (child->GetComponent<Image>() || HasPictures(*child)) return true;
+  return false;
+}
+
+void ViewRenderer::DrawInputField(ViewElement& e, const Look& look) {
+  const InputField* field = e.GetComponent<InputField>();
+  const bool focused = input_ && input_->Focused() == field;
+  const bool empty = field->Text().empty();
+  const int fontSize = std::max(8, static_cast<int>(e.Size().y * 0.45f));
+  const Color ink = Shaded(empty ? Color{0.45f, 0.45f, 0.5f} : Color{0.08f, 0.08f, 0.1f},
+                           look.alpha, look.dim);
+  const bool caret = focused && (SDL_GetTicks() / 500) % 2 == 0;
+  const std::string shown = empty ? (caret ? std::string("|") : field->placeholder)
+                                  : field->Text() + (caret ? "|" : "");
+  if (shown.empty()) return;
+  const float margin = std::min(10.f, e.Size().x * 0.1f);
+  DrawText(e, shown, fontSize, false, ink, static_cast<int>(TextAlign::MiddleLeft), true, margin);
+}
+
+void ViewRenderer::DrawToggleMark(ViewElement& e, const Look& look) {
+  if (HasPictures(e)) return;  // the scene drew its own check
+  const Toggle* toggle = e.GetComponent<Toggle>();
+  const Vec2 size = e.Size();
+  const float side = std::min(size.x, size.y) * 0.7f;
+  const Vec2 from{0.05f, 0.5f - side / size.y / 2};
+  const Vec2 to{0.05f + side / size.x, 0.5f + side / size.y / 2};
+  const SpriteAtlas::Sprite* box = sprites_.Get("ui:input", static_cast<int>(side), static_cast<int>(side));
+  DrawPart(e, box->texture, from, to, {0.f, 0.f}, {1.f, 1.f}, Shaded(Color::White(), look.alpha, look.dim), false);
+  if (!toggle->IsOn()) return;
+  const SpriteAtlas::Sprite* check = sprites_.Get("ui:check", static_cast<int>(side), static_cast<int>(side));
+  DrawPart(e, check->texture, from, to, {0.f, 0.f}, {1.f, 1.f},
+           Shaded(Color::FromBytes(30, 140, 60), look.alpha, look.dim), false);
+}
+
+void ViewRenderer::DrawSliderParts(ViewElement& e, const Look& look) {
+  if (HasPictures(e) || e.GetComponent<Image>()) return;  // the scene drew its own
+  const Slider* slider = e.GetComponent<Slider>();
+  const float k = PixelsPerUnit(e);
+  const Vec2 size = e.Size();
+  const float t = slider->NormalizedValue();
+  const int w = static_cast<int>(size.x * k);
+  const int h = std::max(2, static_cast<int>(size.y * k * 0.4f));
+  const SpriteAtlas::Sprite* bar = sprites_.Get("ui:bar", w, h);
+  const Vec2 from{0.f, 0.3f};
+  const Vec2 to{1.f, 0.7f};
+  DrawPart(e, bar->texture, from, to, {0.f, 0.f}, {1.f, 1.f}, Shaded({0.3f, 0.3f, 0.35f}, look.alpha, look.dim), false);
+  if (t > 0.f)
+    DrawPart(e, bar->texture, from, {t, to.y}, {0.f, 0.f}, {t, 1.f},
+             Shaded(Color::FromBytes(245, 195, 70), look.alpha, look.dim), false);
+  const float knob = size.y;
+  const SpriteAtlas::Sprite* dot = sprites_.Get("ui:dot", static_cast<int>(knob * k), static_cast<int>(knob * k));
+  const float half = knob / size.x / 2;
+  DrawPart(e, dot->texture, {t - half, 0.f}, {t + half, 1.f}, {0.f, 0.f}, {1.f, 1.f},
+           Shaded(Color::White(), look.alpha, look.dim), false);
+}
+
+}  // namespace kp
