@@ -31,6 +31,15 @@ TEST_F(TableConnectionTest, JoinsOnceAtTheFirstConnectedFrame) {
   EXPECT_EQ(EmittedEvents(), std::vector<std::string>{"play"});
 }
 
+TEST_F(TableConnectionTest, TheTableOpensWithAnOpenGateAHiddenLiveViewAndNoForceEffect) {
+  EXPECT_TRUE(net->canReadResponses);
+  EXPECT_FALSE(net->isNotDelay);
+  EXPECT_TRUE(net->networkResponses.empty());
+  EXPECT_EQ(net->forcesideshowEffect->LocalScale().x, 0.f);
+  ASSERT_FALSE(fakes->webViews.empty());
+  EXPECT_FALSE(fakes->webViews.back()->IsShown());
+}
+
 TEST_F(TableConnectionTest, PushesOfOneFrameAreHandledInLaterFramesInArrivalOrder) {
   Push(Response("get_table_info", {}, "error"));
   Push(Response("user_turn", {}, "error"));
