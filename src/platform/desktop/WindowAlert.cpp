@@ -46,7 +46,9 @@ Label& AddLabel(ViewElement& element, int fontSize) {
 ViewElement& MakeButton(ViewElement& box, std::size_t index) {
   ViewElement& element = box.CreateChild("Button" + std::to_string(index));
   element.SetSize({kButtonWidth, kButtonHeight});
-  element.AddComponent<Image>().color = kButtonColor;
+  auto& image = element.AddComponent<Image>();
+  image.sprite = "ui:button";
+  image.color = kButtonColor;
   element.AddComponent<Button>();
   ViewElement& text = element.CreateChild("Text");
   text.SetSize({kButtonWidth, kButtonHeight});
@@ -65,7 +67,9 @@ WindowAlert::WindowAlert(ViewElement& layer) {
   dim.color = kDim;
   dim.raycastTarget = true;
   ViewElement& box = panel.CreateChild("Box");
-  box.AddComponent<Image>().color = kBoxColor;
+  auto& boxImage = box.AddComponent<Image>();
+  boxImage.sprite = "ui:panel";
+  boxImage.color = kBoxColor;
   ViewElement& title = box.CreateChild("Title");
   AddLabel(title, kTitleSize);
   for (std::size_t i = 0; i < 2; ++i) {

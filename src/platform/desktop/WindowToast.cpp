@@ -31,6 +31,7 @@ WindowToast::WindowToast(ViewElement& layer) {
   group.interactable = false;
   group.blocksRaycasts = false;
   auto& image = panel.AddComponent<Image>();
+  image.sprite = "ui:panel";
   image.color = kPanelColor;
   image.raycastTarget = false;
   panel.SetActive(false);

@@ -1,9 +1,10 @@
 #pragma once
-// The toast drawn in the window: a dark panel of text near the bottom of the canvas that
-// fades in, stays 2 s (code 2) or 3.5 s (code 3) and fades out, all on the engine's tweens, so
-// the frame loop never waits for it. It runs on wall time, as the system's toast would: a game
-// that stops its clock (time scale 0) does not keep a toast up. A toast asked for while one is up waits its turn and
-// follows it. The panel takes no input: whatever lies below it stays pressable.
+// The toast drawn in the window: a dark rounded panel ("ui:panel") of text near the bottom of
+// the canvas that fades in, stays 2 s (code 2) or 3.5 s (code 3) and fades out, all on the
+// engine's tweens, so the frame loop never waits for it. It runs on wall time, as the system's
+// toast would: a game that stops its clock (time scale 0) does not keep a toast up. A toast
+// asked for while one is up waits its turn and follows it. The panel takes no input: whatever
+// lies below it stays pressable.
 //
 // Owned by the Services bundle. Its elements live under the layer it is given (the window
 // services' layer on the persistent root) and are destroyed with the toast; when the layer goes
