@@ -33,10 +33,10 @@ class BackendFixture : public testing::Test {
  protected:
   BackendFixture()
       : folder(MakeFolder()),
-        scenes(engine),
         store(folder / "settings.db"),
         fakes(MakeFakeServices(folder)),
         deployment(TestDeployment()),
+        scenes(engine),
         context(engine, scenes, store, http, fakes->services, deployment) {
     pump = engine.AddPump([this] { http.Pump(); });
     for (const char* name : {"LoadingScene", "LoginScene", "MainMenuScene", "TableScene"})
@@ -82,11 +82,12 @@ class BackendFixture : public testing::Test {
 
   std::filesystem::path folder;
   Engine engine;
-  SceneManager scenes;
+  // What the scenes' components use outlives the scenes, as in the app.
   SettingsStore store;
   FakeHttp http;
   std::unique_ptr<FakeServiceSet> fakes;
   DeploymentSettings deployment;
+  SceneManager scenes;
   GameContext context;
   Subscription pump;
   GameManager* gm = nullptr;
