@@ -268,10 +268,12 @@ void ViewRenderer::DrawQuad(SDL_Texture* texture, const Corners& c, const Corner
     int tw = 0;
     int th = 0;
     SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-    const SDL_Rect src{static_cast<int>(std::lround(uv[3].x * tw)),
-                       static_cast<int>(std::lround(uv[3].y * th)),
-                       std::max(1, static_cast<int>(std::lround((uv[1].x - uv[3].x) * tw))),
-                       std::max(1, static_cast<int>(std::lround((uv[1].y - uv[3].y) * th)))};
+    // Whole texels, at least one, inside the texture (a 1 x 1 white stays whole when cut).
+    SDL_Rect src;
+    src.x = std::clamp(static_cast<int>(std::lround(uv[3].x * tw)), 0, tw - 1);
+    src.y = std::clamp(static_cast<int>(std::lround(uv[3].y * th)), 0, th - 1);
+    src.w = std::clamp(static_cast<int>(std::lround((uv[1].x - uv[3].x) * tw)), 1, tw - src.x);
+    src.h = std::clamp(static_cast<int>(std::lround((uv[1].y - uv[3].y) * th)), 1, th - src.y);
     const SDL_FRect dst{tl.x, tl.y, br.x - bl.x, bl.y - tl.y};
     SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(texture, tint.a);
