@@ -89,6 +89,14 @@ TEST_F(WindowServicesTest, LongToastWrapsIntoLinesThatFitItsPanel) {
   EXPECT_EQ(ShownLines(Toast()), std::vector<std::string>{"Done"});
 }
 
+TEST_F(WindowServicesTest, EndlessMessageKeepsTheToastOnTheCanvas) {
+  services.toast->Show(std::string(20000, 'x'), 2);
+  EXPECT_LE(ShownLines(Toast()).size(), 4u);
+  EXPECT_LE(Toast().Size().x, 1280.f);
+  EXPECT_LE(Toast().Position().y + Toast().Size().y / 2, 360.f);
+  EXPECT_GE(Toast().Position().y - Toast().Size().y / 2, -360.f);
+}
+
 TEST_F(WindowServicesTest, ToastLetsPressesThroughToTheSceneBelow) {
   ViewElement& scene = root->CreateChild("Scene");
   scene.SetAsFirstSibling();

@@ -56,19 +56,41 @@ void WrapParagraph(std::string_view paragraph, int fontSize, float maxWidth,
   if (!line.empty()) lines.push_back(std::move(line));
 }
 
+constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
+
+void EraseLastCharacter(std::string& text) {
+  while (!text.empty()) {
+    const bool lead = !IsContinuationByte(text.back());
+    text.pop_back();
+    if (lead) return;
+  }
+}
+
+void EndWithEllipsis(std::string& line, int fontSize, float maxWidth) {
+  while (!line.empty() &&
+         EstimateTextWidth(line + std::string(kEllipsis), fontSize) > maxWidth)
+    EraseLastCharacter(line);
+  line += kEllipsis;
+}
+
 }  // namespace
 
 float EstimateTextWidth(std::string_view utf8, int fontSize) {
   return static_cast<float>(CodePointCount(utf8)) * kAdvancePerEm * static_cast<float>(fontSize);
 }
 
-std::vector<std::string> WrapText(std::string_view utf8, int fontSize, float maxWidth) {
+std::vector<std::string> WrapText(std::string_view utf8, int fontSize, float maxWidth,
+                                  std::size_t maxLines) {
   std::vector<std::string> lines;
-  while (!utf8.empty()) {
+  while (!utf8.empty() && (maxLines == 0 || lines.size() <= maxLines)) {
     std::size_t end = utf8.find('\n');
     if (end == std::string_view::npos) end = utf8.size();
     WrapParagraph(utf8.substr(0, end), fontSize, maxWidth, lines);
     utf8.remove_prefix(std::min(end + 1, utf8.size()));
+  }
+  if (maxLines > 0 && lines.size() > maxLines) {
+    lines.resize(maxLines);
+    EndWithEllipsis(lines.back(), fontSize, maxWidth);
   }
   return lines;
 }

@@ -14,6 +14,8 @@ float EstimateTextWidth(std::string_view utf8, int fontSize);
 
 // Lines of at most maxWidth each: broken at blanks, and inside a word only when the word alone
 // is too wide (never inside a UTF-8 character). A newline always breaks. Empty text: no lines.
-std::vector<std::string> WrapText(std::string_view utf8, int fontSize, float maxWidth);
+// With maxLines above 0, a text that needs more ends on the last allowed line with an ellipsis.
+std::vector<std::string> WrapText(std::string_view utf8, int fontSize, float maxWidth,
+                                  std::size_t maxLines = 0);
 
 }  // namespace kp

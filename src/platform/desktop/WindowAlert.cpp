@@ -30,7 +30,7 @@ constexpr float kButtonHeight = 60.f;
 constexpr float kButtonWidth = 220.f;
 constexpr float kButtonGap = 40.f;
 constexpr float kFadeSeconds = 0.15f;
-constexpr int kMaxMessageLines = 12;
+constexpr std::size_t kMaxMessageLines = 12;
 
 constexpr Color kDim{0.f, 0.f, 0.f, 0.6f};
 constexpr Color kBoxColor{0.16f, 0.12f, 0.2f, 1.f};
@@ -120,8 +120,7 @@ void WindowAlert::ShowNext() {
 
 void WindowAlert::Fill(const Dialog& dialog) {
   std::vector<std::string> text =
-      WrapText(dialog.message, kMessageSize, kBoxWidth - 2 * kPadding);
-  if (text.size() > kMaxMessageLines) text.resize(kMaxMessageLines);
+      WrapText(dialog.message, kMessageSize, kBoxWidth - 2 * kPadding, kMaxMessageLines);
   const float messageHeight = static_cast<float>(text.size()) * kLineHeight;
   const float height = kPadding + kTitleHeight + messageHeight + kPadding + kButtonHeight + kPadding;
   box_.Get()->SetSize({kBoxWidth, height});

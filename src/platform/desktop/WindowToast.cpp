@@ -17,6 +17,7 @@ namespace {
 constexpr int kFontSize = 24;
 constexpr float kLineHeight = 32.f;
 constexpr float kMaxTextWidth = 900.f;
+constexpr std::size_t kMaxLines = 4;
 constexpr float kPadding = 24.f;
 constexpr float kBottomY = -240.f;
 constexpr Color kPanelColor{0.08f, 0.08f, 0.08f, 0.88f};
@@ -81,7 +82,7 @@ void WindowToast::Finish() {
 }
 
 void WindowToast::Fill(const std::string& message) {
-  std::vector<std::string> text = WrapText(message, kFontSize, kMaxTextWidth);
+  std::vector<std::string> text = WrapText(message, kFontSize, kMaxTextWidth, kMaxLines);
   if (text.empty()) text.emplace_back();
   float widest = 0.f;
   for (const std::string& line : text) widest = std::max(widest, EstimateTextWidth(line, kFontSize));
