@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/PrivateTableGuest.h"
 #include "app/TableBot.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -13,6 +14,8 @@
 #include "scenes/TableSceneBuilder.h"
 #include "server/bootstrap/GameServer.h"
 #include "server/ledger/SqliteLedger.h"
+#include "platform/services/Services.h"
+#include "table/TableElements.h"
 #include "table/GetPlayersWithPosition.h"
 #include "table/PlayerController.h"
 #include "table/PlayerElements.h"
@@ -28,6 +31,7 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
       session_(engine, scenes, settings, options_, Hooks()) {}
 
 Autoplay::~Autoplay() {
+  guest_.reset();
   bot_.reset();
   watch_.Reset();
 }
@@ -63,9 +67,22 @@ void Autoplay::OnHandled(const TableEvent& event, bool completed) {
   std::printf("push %-22s %s\n", kind.c_str(), SeatLine().c_str());
   std::fflush(stdout);
   if (!completed) Fail("the handler of \"" + kind + "\" failed");
+  InviteGuest();
   if (kind != "game_finished" || !event.Data().IsSuccess()) return;
   CheckChips(event);
   if (++games_ >= options_.games) Finish();
+}
+
+void Autoplay::InviteGuest() {
+  const TableSceneView* view = session_.View();
+  if (guest_ || !view || options_.table != "private") return;
+  const Label* code = view->tableElements->privateTableCodeText;
+  if (!code || code->text.empty()) return;
+  std::printf("private table code %s: a friend joins\n", code->text.c_str());
+  guest_ = std::make_unique<PrivateTableGuest>(
+      session_.Context(), session_.Deployment().caFile,
+      "friend-of-" + session_.GetServices().device->UniqueId(), code->text,
+      [this](const std::string& why) { Fail(why, true); });
 }
 
 // The embedded server's ledger, else what the configured server says in its own push.

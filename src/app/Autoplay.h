@@ -18,6 +18,7 @@
 
 namespace kp {
 
+class PrivateTableGuest;
 class TableBot;
 
 struct AutoplayOptions : TableSessionOptions {
@@ -42,6 +43,8 @@ class Autoplay {
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnHandled(const TableEvent& event, bool completed);
   void CheckChips(const TableEvent& event);
+  // A private table plays once a friend has joined with its code.
+  void InviteGuest();
   std::string ServerRecord(const TableEvent& event);
   void Watch();
   // Not fatal: the run goes on to its last game and then fails.
@@ -53,6 +56,7 @@ class Autoplay {
   AutoplayOptions options_;
   TableSession session_;
   std::unique_ptr<TableBot> bot_;
+  std::unique_ptr<PrivateTableGuest> guest_;
   Subscription watch_;
   std::uint64_t received_ = 0;
   std::uint64_t handled_ = 0;

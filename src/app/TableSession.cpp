@@ -28,19 +28,6 @@ namespace kp {
 
 namespace {
 
-// A request record: every value a text, in the order given.
-std::string RequestJson(std::initializer_list<std::pair<const char*, std::string>> fields) {
-  std::string out;
-  JsonWriter w(out);
-  w.BeginObject();
-  for (const auto& [name, value] : fields) {
-    w.Key(name);
-    w.String(value);
-  }
-  w.EndObject();
-  return out;
-}
-
 // "https://host:port" into the base address and the port.
 std::pair<std::string, std::string> SplitServer(const std::string& address) {
   const std::size_t colon = address.rfind(':');
@@ -54,6 +41,25 @@ Services MakeServices(const TableSessionOptions& options) {
 }
 
 }  // namespace
+
+std::string TableSession::RequestJson(
+    std::initializer_list<std::pair<const char*, std::string>> fields) {
+  std::string out;
+  JsonWriter w(out);
+  w.BeginObject();
+  for (const auto& [name, value] : fields) {
+    w.Key(name);
+    w.String(value);
+  }
+  w.EndObject();
+  return out;
+}
+
+std::string TableSession::GuestLoginRequest(const std::string& device) {
+  return RequestJson({{"playerId", device}, {"type", device}, {"type_facebook", "false"},
+                      {"deviceType", "Android"}, {"notificationID", "123"}, {"name", device},
+                      {"deviceId", device}});
+}
 
 TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,
                            TableSessionOptions options, Hooks hooks)
@@ -159,11 +165,7 @@ void TableSession::Fail(const std::string& why) {
 
 void TableSession::Login() {
   GameManager& gm = *context_->gameManager;
-  const std::string device = services_->device->UniqueId();
-  const std::string request =
-      RequestJson({{"playerId", device}, {"type", device}, {"type_facebook", "false"},
-                   {"deviceType", "Android"}, {"notificationID", "123"}, {"name", device},
-                   {"deviceId", device}});
+  const std::string request = GuestLoginRequest(services_->device->UniqueId());
   URL& url = *context_->url;
   url.GetRecord<PlayerData>(url.USER_LOGIN_API, request, [this, &gm](const PlayerData& answer) {
     if (!answer.IsSuccess()) return Fail("login refused: " + answer.popupMessageBody);

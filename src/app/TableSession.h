@@ -11,8 +11,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "backend/DeploymentSettings.h"
 #include "platform/core/Subscription.h"
@@ -65,6 +67,12 @@ class TableSession {
   TableSession(const TableSession&) = delete;
   TableSession& operator=(const TableSession&) = delete;
 
+  // A REST request record: every value a text, in the order given.
+  static std::string RequestJson(
+      std::initializer_list<std::pair<const char*, std::string>> fields);
+  // The "onUserLogin" request of a guest on the device `device`.
+  static std::string GuestLoginRequest(const std::string& device);
+
   // Starts the server and the context, registers the scenes and logs in; the table opens a few
   // frames later. Throws std::exception when the server or the context cannot start.
   void Start();
@@ -75,6 +83,7 @@ class TableSession {
   // The window may replace the toast, the alert and the audio player before Start().
   Services& GetServices() { return *services_; }
   const std::string& LocalPlayerId() const;
+  const DeploymentSettings& Deployment() const { return deployment_; }
   // Null when a server is configured.
   server::GameServer* EmbeddedServer() { return server_.get(); }
   // Both null while no table scene is up.
