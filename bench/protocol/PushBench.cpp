@@ -91,6 +91,18 @@ void PushToTableResponseData(benchmark::State& state) {
 }
 BENCHMARK(PushToTableResponseData);
 
+// The mapping alone, from a tree parsed once: what the record reading adds to the floor.
+void PushMappingOnly(benchmark::State& state) {
+  const std::string text = kp::EncDec(kKey, kIv).Decrypt(CipherText());
+  const kp::JsonDocument tree = kp::JsonDocument::Parse(text);
+  for (auto _ : state) {
+    kp::TableResponseData push = kp::ReadRecord<kp::TableResponseData>(tree.Root());
+    if (push.response.size() != 5) state.SkipWithError("mapping");
+    benchmark::DoNotOptimize(push);
+  }
+}
+BENCHMARK(PushMappingOnly);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -186,6 +186,46 @@ TEST(Base64, EncodesEveryByteValueAndDecodesItBack) {
   EXPECT_EQ(Base64::Decode("+/8="), "\xfb\xff");
 }
 
+TEST(Base64, DecodesEveryLengthAndPaddingTheEncoderWrites) {
+  std::string bytes;
+  for (int n = 0; n < 70; ++n) {
+    EXPECT_EQ(Base64::Decode(Base64::Encode(bytes)), bytes) << n << " bytes";
+    bytes += static_cast<char>(n * 37 + 11);
+  }
+  std::string reused(500, 'x');
+  Base64::DecodeInto("QUJD", reused);
+  EXPECT_EQ(reused, "ABC");
+  Base64::DecodeInto("", reused);
+  EXPECT_EQ(reused, "");
+}
+
+TEST(Base64, RefusesEveryTextThatIsNotStrictBase64) {
+  const std::string good = Base64::Encode("strict texts only, please");
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"length not a multiple of 4", "QUJ"},
+      {"character outside the alphabet", "QU*D"},
+      {"byte above ASCII", "QU\xc3\xa9"},
+      {"NUL byte", std::string("QU\0D", 4)},
+      {"URL-safe characters", "QU-_"},
+      {"whitespace in the last group", "QUJ "},
+      {"padding first in the last group", "=UJD"},
+      {"three padding characters", "Q==="},
+      {"four padding characters", "===="},
+      {"padding between characters", "QU=D"},
+      {"character after the padding", "Q=J="},
+      {"padding inside an earlier group", "QQ==" + good},
+      {"bad character far from the end", good.substr(0, 8) + "!" + good.substr(9)},
+  };
+  for (const Case& c : cases) {
+    std::string out = "kept";
+    EXPECT_THROW(Base64::DecodeInto(c.text, out), CipherError) << c.what;
+  }
+}
+
 // The other side of the wire is not ours: the openssl command and node's crypto must read what
 // we write and write what we read.
 class ExternalCipher : public ::testing::Test {
