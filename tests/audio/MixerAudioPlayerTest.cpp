@@ -106,7 +106,9 @@ TEST(MixerAudioPlayerTest, NamedFileIsPlayedAndAMissingOneFallsBackToTheMadeSoun
   ASSERT_TRUE(player.HasDevice());
   player.CreateChannel({"pack", file.string(), 1.f, 1.f, false});
   player.CreateChannel({"click", (file.parent_path() / "missing.wav").string(), 1.f, 1.f, false});
+  player.CreateChannel({"slot-stop", file.string(), 1.f, 0.5f, false});
   EXPECT_NEAR(player.ClipSeconds("pack"), 0.5f, 0.01f);
+  EXPECT_NEAR(player.ClipSeconds("slot-stop"), 1.f, 0.01f) << "half the pitch lasts twice as long";
   EXPECT_NEAR(player.ClipSeconds("click"), SoundSynth::Make("click", 44100).Seconds(), 0.005f);
 
   // Made again with other settings, a channel takes them.

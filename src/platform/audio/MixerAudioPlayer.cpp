@@ -108,17 +108,29 @@ void MixerAudioPlayer::CreateChannel(const SoundChannel& settings) {
 
 void MixerAudioPlayer::LoadClip(Channel& channel, const SoundChannel& settings) {
   channel.Release();
-  if (settings.clip.empty() || !LoadFile(channel, settings.clip)) LoadSynthesised(channel, settings);
+  if (settings.clip.empty() || !LoadFile(channel, settings)) LoadSynthesised(channel, settings);
   if (channel.chunk) Mix_VolumeChunk(channel.chunk, MixerVolume(settings.volume));
 }
 
-bool MixerAudioPlayer::LoadFile(Channel& channel, const std::string& file) {
-  channel.chunk = Mix_LoadWAV(file.c_str());
-  if (!channel.chunk) {
-    spdlog::warn("audio: {} does not load ({}); its sound is made instead", file, Mix_GetError());
+// A file comes in the device's format; its pitch is had by resampling it as if it had been
+// recorded at pitch times the device's rate.
+bool MixerAudioPlayer::LoadFile(Channel& channel, const SoundChannel& settings) {
+  Mix_Chunk* loaded = Mix_LoadWAV(settings.clip.c_str());
+  if (!loaded) {
+    spdlog::warn("audio: {} does not load ({}); its sound is made instead", settings.clip,
+                 Mix_GetError());
     return false;
   }
-  return true;
+  const float pitch = SanePitch(settings.pitch);
+  if (pitch == 1.f) {
+    channel.chunk = loaded;
+    return true;
+  }
+  const bool converted =
+      Convert(channel, settings.name, loaded->abuf, loaded->alen, format_, outputs_,
+              static_cast<int>(std::lround(static_cast<float>(rate_) * pitch)));
+  Mix_FreeChunk(loaded);
+  return converted;
 }
 
 // The clip is made at rate / pitch and played at the device's rate, which raises (or lowers)
@@ -130,24 +142,31 @@ void MixerAudioPlayer::LoadSynthesised(Channel& channel, const SoundChannel& set
     spdlog::warn("audio: no sound is made for \"{}\"", settings.name);
     return;
   }
+  Convert(channel, settings.name, reinterpret_cast<const Uint8*>(clip.samples.data()),
+          clip.samples.size() * sizeof(float), AUDIO_F32SYS, 1, rate_);
+}
+
+bool MixerAudioPlayer::Convert(Channel& channel, const std::string& name, const Uint8* bytes,
+                               std::size_t length, unsigned short format, int outputs,
+                               int rate) {
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, 1, rate_, format_, static_cast<Uint8>(outputs_),
-                        rate_) < 0) {
-    spdlog::warn("audio: cannot convert sounds to the device's format: {}", SDL_GetError());
-    return;
+  if (SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(outputs), rate, format_,
+                        static_cast<Uint8>(outputs_), rate_) < 0) {
+    spdlog::warn("audio: \"{}\" cannot be converted for the device: {}", name, SDL_GetError());
+    return false;
   }
-  const auto bytes = clip.samples.size() * sizeof(float);
-  cvt.len = static_cast<int>(bytes);
-  channel.data.assign(bytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)), 0);
-  std::memcpy(channel.data.data(), clip.samples.data(), bytes);
+  cvt.len = static_cast<int>(length);
+  channel.data.assign(length * static_cast<std::size_t>(std::max(1, cvt.len_mult)), 0);
+  std::memcpy(channel.data.data(), bytes, length);
   cvt.buf = channel.data.data();
   if (SDL_ConvertAudio(&cvt) != 0) {
-    spdlog::warn("audio: converting \"{}\" failed: {}", settings.name, SDL_GetError());
+    spdlog::warn("audio: converting \"{}\" failed: {}", name, SDL_GetError());
     channel.data.clear();
-    return;
+    return false;
   }
   channel.data.resize(static_cast<std::size_t>(cvt.len_cvt));
   channel.chunk = Mix_QuickLoad_RAW(channel.data.data(), static_cast<Uint32>(channel.data.size()));
+  return channel.chunk != nullptr;
 }
 
 MixerAudioPlayer::Channel* MixerAudioPlayer::Find(std::string_view name) {

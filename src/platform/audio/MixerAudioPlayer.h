@@ -9,7 +9,7 @@
 // so once in the log and stays silent, never failing: channels are still made and a looping
 // channel counts as playing from Play to Stop, as it would with a device.
 //
-// One per process: owned by the Services bundle, made after nothing and before the sound
+// One per process: owned by the Services bundle, and made before the sound
 // manager creates its channels (see InstallMixerAudio). It opens and closes SDL's audio itself.
 
 #include <map>
@@ -48,8 +48,11 @@ class MixerAudioPlayer final : public AudioPlayer {
 
   void OpenDevice();
   void LoadClip(Channel& channel, const SoundChannel& settings);
-  bool LoadFile(Channel& channel, const std::string& file);
+  bool LoadFile(Channel& channel, const SoundChannel& settings);
   void LoadSynthesised(Channel& channel, const SoundChannel& settings);
+  // Makes the channel's chunk from samples in another format, at the device's.
+  bool Convert(Channel& channel, const std::string& name, const unsigned char* bytes,
+               std::size_t length, unsigned short format, int outputs, int rate);
   Channel* Find(std::string_view name);
   const Channel* Find(std::string_view name) const;
 
