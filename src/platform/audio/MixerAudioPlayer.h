@@ -1,16 +1,17 @@
 #pragma once
 // The audio player on SDL2_mixer. Each channel gets a mixer channel of its own and a clip: the
 // file it names, or (empty name, or a file that does not load) the synthesised sound of its
-// name at the channel's pitch, made once when the channel is created. Volume 0..1 is the
-// channel's; a looping channel repeats until stopped. Whether a sound may play at all is the
-// sound manager's business ("Sound" is read there): this player plays what it is told.
+// name; either at the channel's pitch (0.25 to 4, as faster or slower playback), made once when
+// the channel is created. Volume 0..1 is the channel's; a looping channel repeats until stopped.
+// Whether a sound may play at all is the sound manager's business ("Sound" is read there): this
+// player plays what it is told, and turning sound off stops nothing that plays.
 //
 // When no audio device opens (CI, Xvfb, a second player in the same process), the player says
 // so once in the log and stays silent, never failing: channels are still made and a looping
 // channel counts as playing from Play to Stop, as it would with a device.
 //
-// One per process: owned by the Services bundle, and made before the sound
-// manager creates its channels (see InstallMixerAudio). It opens and closes SDL's audio itself.
+// One per process: owned by the Services bundle, and made before the sound manager creates its
+// channels (see InstallMixerAudio). It opens and closes SDL's audio subsystem itself.
 
 #include <map>
 #include <memory>
