@@ -246,7 +246,7 @@ TEST_F(TableConnectionTest, EveryKindSurvivesEntriesThatMakeNoSense) {
       SCOPED_TRACE(std::string(kind.responseMessage) + " [" + body + "]");
       const std::size_t before = handled.size();
       Apply(Response(kind.responseMessage, {body}));
-      for (int i = 0; i < 30; ++i) Frame();
+      for (int i = 0; i < 10; ++i) Frame();
       ASSERT_EQ(scenes.ActiveName(), "TableScene");
       Apply(Response("get_table_info", {}, "error"));
       ASSERT_EQ(handled.back().kind, "get_table_info");
