@@ -3,6 +3,8 @@
 // reused buffers, with nothing mapped. The goal is the push within 1.5x of the floor.
 // PushDecryptAndParse sits between the two: our EncDec (strict Base64, fresh text) and the parse,
 // without the mapping, so the run shows what the cipher and the record mapping each add.
+// Our Base64 decoder outruns the library's, so the floor with it (PushFloorOwnBase64) is lower
+// still: the push against that one says what the mapping costs beyond the least work possible.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -13,6 +15,7 @@
 #include <stdexcept>
 
 #include "net/records/TableResponseData.h"
+#include "platform/crypto/Base64.h"
 #include "platform/crypto/EncDec.h"
 
 namespace {
@@ -64,6 +67,36 @@ void PushFloor(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(PushFloor);
+
+void PushFloorOwnBase64(benchmark::State& state) {
+  const std::string& data = CipherText();
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const auto* key = reinterpret_cast<const unsigned char*>(kKey.data());
+  const auto* iv = reinterpret_cast<const unsigned char*>(kIv.data());
+  EVP_DecryptInit_ex2(ctx, cipher, key, iv, nullptr);
+  std::string bytes;
+  std::string plain(data.size() + 16 + simdjson::SIMDJSON_PADDING, '\0');
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    kp::Base64::DecodeInto(data, bytes);
+    int written = 0, last = 0;
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    EVP_DecryptInit_ex2(ctx, nullptr, nullptr, iv, nullptr);
+    EVP_DecryptUpdate(ctx, out, &written, reinterpret_cast<unsigned char*>(bytes.data()),
+                      static_cast<int>(bytes.size()));
+    if (EVP_DecryptFinal_ex(ctx, out + written, &last) != 1) state.SkipWithError("decrypt");
+    simdjson::dom::element root;
+    if (parser.parse(plain.data(), static_cast<std::size_t>(written + last), false).get(root)) {
+      state.SkipWithError("parse");
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(PushFloorOwnBase64);
 
 void PushDecryptAndParse(benchmark::State& state) {
   const std::string& data = CipherText();

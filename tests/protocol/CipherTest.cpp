@@ -188,7 +188,7 @@ TEST(Base64, EncodesEveryByteValueAndDecodesItBack) {
 
 TEST(Base64, DecodesEveryLengthAndPaddingTheEncoderWrites) {
   std::string bytes;
-  for (int n = 0; n < 70; ++n) {
+  for (int n = 0; n < 200; ++n) {
     EXPECT_EQ(Base64::Decode(Base64::Encode(bytes)), bytes) << n << " bytes";
     bytes += static_cast<char>(n * 37 + 11);
   }
@@ -223,6 +223,30 @@ TEST(Base64, RefusesEveryTextThatIsNotStrictBase64) {
   for (const Case& c : cases) {
     std::string out = "kept";
     EXPECT_THROW(Base64::DecodeInto(c.text, out), CipherError) << c.what;
+  }
+}
+
+// Long texts are decoded many characters at a time: a bad character must be caught wherever it
+// stands, and a good text read the same whichever road its characters take.
+TEST(Base64, ABadCharacterIsCaughtAtEveryPositionOfALongText) {
+  std::string bytes;
+  for (int i = 0; i < 120; ++i) bytes += static_cast<char>(i * 53 + 7);
+  const std::string good = Base64::Encode(bytes);
+  ASSERT_EQ(Base64::Decode(good), bytes);
+  for (char bad : {'*', '-', '_', ' ', '\n', '\0', '\x7f', '\x80', '\xc3', '\xff', '.', ':', '@',
+                   '[', '`', '{'}) {
+    for (std::size_t at = 0; at < good.size(); ++at) {
+      std::string text = good;
+      text[at] = bad;
+      std::string out;
+      EXPECT_THROW(Base64::DecodeInto(text, out), CipherError)
+          << "character " << int(static_cast<unsigned char>(bad)) << " at " << at;
+    }
+  }
+  for (std::size_t at = 0; at + 4 < good.size(); ++at) {
+    std::string text = good;
+    text[at] = '=';
+    EXPECT_THROW(Base64::Decode(text), CipherError) << "padding at " << at;
   }
 }
 

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/crypto/CryptoErrors.h"
 
 namespace kp {
@@ -56,6 +60,59 @@ inline void PutGroup(std::uint32_t word, char* out) {
   }
 }
 
+#if defined(__x86_64__)
+// Eight groups at a time with AVX2, where the machine has it: the same checks and the same bits
+// as the tables, after the vector method of Mula and Lemire. Each block stores 32 bytes of which
+// 24 are the text's, so `out` needs 8 bytes to spare; the last group is always left to the
+// caller, which handles the padding. Returns the number of groups done.
+[[gnu::target("avx2")]] std::size_t DecodeBlocksAvx2(const unsigned char* in, std::size_t groups,
+                                                      char* out, bool& outside) {
+  const __m256i lutLo = _mm256_setr_epi8(
+      0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B,
+      0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B,
+      0x1B, 0x1A);
+  const __m256i lutHi = _mm256_setr_epi8(
+      0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+      0x10, 0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+      0x10, 0x10);
+  const __m256i lutRoll = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0,
+                                           0, 0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0,
+                                           0, 0);
+  const __m256i slash = _mm256_set1_epi8(0x2F);
+  const __m256i bytesOfGroups = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1,
+                                                 -1, -1, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12,
+                                                 -1, -1, -1, -1);
+  const __m256i joinLanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  __m256i bad = _mm256_setzero_si256();
+  std::size_t g = 0;
+  for (; g + 8 < groups; g += 8) {
+    const __m256i text = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * g));
+    const __m256i hiNibbles = _mm256_and_si256(_mm256_srli_epi32(text, 4), slash);
+    const __m256i loNibbles = _mm256_and_si256(text, slash);
+    bad = _mm256_or_si256(bad, _mm256_and_si256(_mm256_shuffle_epi8(lutLo, loNibbles),
+                                                _mm256_shuffle_epi8(lutHi, hiNibbles)));
+    const __m256i roll = _mm256_shuffle_epi8(
+        lutRoll, _mm256_add_epi8(_mm256_cmpeq_epi8(text, slash), hiNibbles));
+    const __m256i sixBits = _mm256_add_epi8(text, roll);
+    const __m256i pairs = _mm256_maddubs_epi16(sixBits, _mm256_set1_epi32(0x01400140));
+    const __m256i words = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+    const __m256i bytes =
+        _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, bytesOfGroups), joinLanes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * g), bytes);
+  }
+  outside = !_mm256_testz_si256(bad, bad);
+  return g;
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
 std::string Base64::Encode(std::string_view bytes) {
@@ -85,11 +142,18 @@ void Base64::DecodeInto(std::string_view text, std::string& out) {
   for (std::size_t i = 4 - padding; i < 4; ++i) last[i] = 'A';
 
   const std::size_t groups = text.size() / 4;
-  out.resize(groups * 3 + 1);  // a reused buffer of the same size is not filled again
+  out.resize(groups * 3 + 8);  // a reused buffer of the same size is not filled again
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   char* dst = out.data();
   std::uint32_t seen = 0;
   std::size_t g = 0;
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    bool outside = false;
+    g = DecodeBlocksAvx2(in, groups, dst, outside);
+    if (outside) seen = kOutside;
+  }
+#endif
   for (; g + 2 < groups; g += 2) {
     const std::uint32_t first = DecodeGroup(in + 4 * g);
     const std::uint32_t second = DecodeGroup(in + 4 * g + 4);

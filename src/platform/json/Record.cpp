@@ -96,9 +96,7 @@ inline const FieldReader* FindField(const RecordReaders& readers, std::string_vi
 inline void ReadText(std::string& out, dom::element e) {
   std::string_view text;
   if (!e.get_string().get(text)) [[likely]] {
-    // A fresh field is empty and short texts fit in place: append spares assign's overlap checks.
-    out.clear();
-    out.append(text.data(), text.size());
+    out.assign(text.data(), text.size());
   } else {
     ReadTextOfOtherType(out, e);
   }
