@@ -16,9 +16,17 @@ class App;
 
 namespace kp {
 
-// The program: reads the command line, builds the engine, the scenes and the settings store,
-// loads the first scene and runs the frame loop. main() makes one and runs it; it lives for
-// the whole process. Later parts of the start-up (the window, the embedded server) hang here.
+class GameWindow;
+class TableSession;
+class TableWatch;
+
+// The program: reads the command line and the configuration file, builds the engine, the scenes
+// and the settings store, opens the window when there is a display, takes the player to a table
+// and runs the frame loop. main() makes one and runs it; it lives for the whole process.
+//
+// With a window, the player plays the local seat with the mouse against the embedded local
+// server (or the configured one) until the window closes or the table sends the player away.
+// Without one, nobody could play, so a bot does: the headless autoplay of a few games.
 class App {
  public:
   struct Options {
@@ -26,7 +34,12 @@ class App {
     std::uint64_t frames = 0;  // 0: run until asked to quit
     std::filesystem::path dataFolder;  // empty: the user's data folder
     bool autoplay = false;             // play games at a table with the TableBot, then exit
+    // The games, the table and the server; the windowed player's session uses the same.
     AutoplayOptions autoplayOptions;
+    std::string configFile;  // TOML with a [deployment] table
+    bool softwareRenderer = false;
+    std::filesystem::path screenshotWhenDealt;
+    bool printTurns = false;
   };
 
   App();
@@ -49,17 +62,29 @@ class App {
  private:
   void AddOptions(CLI::App& cli);
   void AddAutoplayOptions(CLI::App& cli);
-  void StartAutoplay(const std::filesystem::path& folder);
+  void AddServerOptions(CLI::App& cli);
+  void AddWindowOptions(CLI::App& cli);
+  void ChooseMode();
+  // The configuration file's server, key, IV and CA, where the command line left them unset.
+  void ReadConfigFile();
   void Start();
+  void StartAutoplay(const std::filesystem::path& folder);
+  void StartSession(const std::filesystem::path& folder);
+  void WatchTable();
   void RegisterScenes();
   std::uint64_t Loop();
+  int ExitCode() const;
 
   Options options_;
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<GameWindow> window_;
   std::unique_ptr<Autoplay> autoplay_;
+  std::unique_ptr<TableSession> session_;
+  std::unique_ptr<TableWatch> watch_;
   std::string firstScene_ = kBootScene;
+  bool sessionFailed_ = false;
 };
 
 }  // namespace kp

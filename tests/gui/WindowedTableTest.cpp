@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 // The table's felt as the window draws it, and how far shading may take a pixel from it.
 constexpr Rgb kFelt{20, 95, 60};
 constexpr int kFeltTolerance = 28;
+constexpr const char* kWindowTitle = "Kesmarilo";
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file);
@@ -94,7 +95,7 @@ class WindowedTableTest : public ::testing::Test {
     app_ = std::make_unique<ChildProcess>(ChildProcess::Options{
         {std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--config", WriteConfig().string(),
          "--data-dir", (folder_ / "client").string(), "--screenshot-when-dealt",
-         screenshot.string()},
+         screenshot.string(), "--print-turns"},
         {{"DISPLAY", display_->Name()}, {"SDL_AUDIODRIVER", "dummy"}},
         folder_ / "app.log"});
   }
@@ -102,7 +103,7 @@ class WindowedTableTest : public ::testing::Test {
   void ClickInAppWindow(const std::string& x, const std::string& y) {
     ChildProcess click(ChildProcess::Options{
         {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(app_->Pid()),
-         "mousemove", "--window", "%1", x, y, "click", "1"},
+         "--name", kWindowTitle, "mousemove", "--window", "%1", x, y, "click", "1"},
         {{"DISPLAY", display_->Name()}},
         folder_ / "xdotool.log"});
     const auto status = click.Wait(20s);
