@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -48,6 +49,9 @@ RenderWindow::RenderWindow(Engine& engine, SceneManager& scenes, RenderWindowOpt
 }
 
 RenderWindow::~RenderWindow() {
+  if (draws_ > 0)
+    spdlog::info("renderer: draw median {:.2f} ms, 99th percentile {:.2f} ms over the last {} frames",
+                 DrawMilliseconds(50), DrawMilliseconds(99), DrawsMeasured());
   view_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -204,11 +208,27 @@ void RenderWindow::FollowFocus() {
 }
 
 void RenderWindow::Draw() {
+  const Uint64 start = SDL_GetPerformanceCounter();
   std::vector<ViewElement*> roots;
   if (Scene* scene = scenes_.ActiveScene()) roots.push_back(&scene->Root());
   roots.push_back(&scenes_.PersistentRoot());
   view_->DrawFrame(roots, input_.get());
   SDL_RenderPresent(renderer_);
+  const double ms = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
+                    static_cast<double>(SDL_GetPerformanceFrequency());
+  if (drawTimes_.size() < kMeasuredDraws)
+    drawTimes_.push_back(ms);
+  else
+    drawTimes_[draws_ % kMeasuredDraws] = ms;
+  ++draws_;
+}
+
+double RenderWindow::DrawMilliseconds(double percentile) const {
+  if (drawTimes_.empty()) return 0.0;
+  std::vector<double> sorted = drawTimes_;
+  std::sort(sorted.begin(), sorted.end());
+  const double rank = std::clamp(percentile, 0.0, 100.0) / 100.0 * (sorted.size() - 1);
+  return sorted[static_cast<std::size_t>(std::lround(rank))];
 }
 
 bool RenderWindow::SaveScreenshot(const std::filesystem::path& path) {

@@ -10,9 +10,11 @@
 // window at a time: it owns SDL's video subsystem while it lives. Throws std::runtime_error
 // when SDL cannot open a window or a renderer, or the fonts are missing.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/Event.h"
 #include "platform/core/Subscription.h"
@@ -69,6 +71,12 @@ class RenderWindow {
   Vec2 CanvasToWindow(Vec2 canvasPoint) const;
   Vec2 WindowToCanvas(Vec2 windowPixel) const;
 
+  // How long Draw() took (drawing and presenting; with vsync the wait for it too): the given
+  // percentile (0..100) in milliseconds over the last kMeasuredDraws draws; 0 before the first.
+  static constexpr std::size_t kMeasuredDraws = 600;
+  double DrawMilliseconds(double percentile) const;
+  std::size_t DrawsMeasured() const { return std::min(draws_, kMeasuredDraws); }
+
   InputRouter& Input() { return *input_; }
   ViewRenderer& Renderer() { return *view_; }
   SDL_Window* Window() const { return window_; }
@@ -94,6 +102,8 @@ class RenderWindow {
   bool backKeyDown_ = false;
   bool minimised_ = false;
   bool textInput_ = false;
+  std::vector<double> drawTimes_;  // a ring of the last kMeasuredDraws
+  std::size_t draws_ = 0;
 };
 
 }  // namespace kp

@@ -1,19 +1,23 @@
 #pragma once
-// Textures of the named sprites, painted once per size they are drawn at and kept while they
-// are drawn. A sprite drawn at its painted size is a plain copy for the renderer (the fast
-// path of the software renderer); a sprite being scaled by a tween reuses the texture of its
-// rect's own size instead of being painted again every frame. A name the build does not know
-// draws as a plain white rect (tinted by its image's colour), reported once.
+// Textures of the named sprites. A sprite is painted once per size it is drawn at (kept as
+// pixels), and each tint it is drawn with is a texture of its own made from those pixels by a
+// plain multiply, so that every draw is a straight copy with no colour modulation: the fast
+// path of the software renderer. Tints that change every frame (a fade, a colour tween) make a
+// short-lived texture per frame that is let go soon after. A sprite being scaled by a tween
+// keeps the pixels of its rect's own size instead of being painted again every frame. A name
+// the build does not know draws as a plain rect of its image's colour, reported once.
 //
 // Owned by the ViewRenderer; lives inside its SDL_Renderer's life.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
 
+#include "platform/core/Color.h"
 #include "platform/render/SpriteFactory.h"
 
 struct SDL_Renderer;
@@ -30,7 +34,7 @@ class SpriteAtlas {
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
-    bool opaque = false;  // every pixel fully covered: drawn without blending
+    bool opaque = false;  // every pixel fully covered: copied without blending
     std::uint64_t lastUsed = 0;
   };
 
@@ -39,28 +43,42 @@ class SpriteAtlas {
   SpriteAtlas(const SpriteAtlas&) = delete;
   SpriteAtlas& operator=(const SpriteAtlas&) = delete;
 
-  // The sprite painted at width x height pixels (each clamped to 1..2048). Never null for a
-  // known name; an unknown or empty name gives the plain white texture.
-  const Sprite* Get(std::string_view name, int width, int height);
-  // A 1 x 1 white texture for untextured rects.
-  const Sprite* White();
+  // The sprite painted at width x height pixels (each clamped to 1..2048) and tinted; null for
+  // an unknown or empty name (the caller draws a plain rect) or a tint of no opacity.
+  const Sprite* Get(std::string_view name, int width, int height, Color tint = Color::White());
+  // A 1 x 1 white texture for plain rects that are turned.
+  SDL_Texture* White();
   bool Knows(std::string_view name);
 
-  // Textures uploaded from a painted canvas (also the pictures' road to the GPU).
-  SDL_Texture* Upload(const PixelCanvas& canvas);
+  // A texture of the canvas's pixels, each multiplied by the tint.
+  SDL_Texture* Upload(const PixelCanvas& canvas, Color tint = Color::White(),
+                      bool* opaque = nullptr);
 
-  void EndFrame(std::uint64_t keepFrames = 600);
-  std::size_t CachedSprites() const { return sprites_.size(); }
+  // Let go of painted pixels unused for keepFrames and of tints unused for tintFrames.
+  void EndFrame(std::uint64_t keepFrames = 600, std::uint64_t tintFrames = 30);
+  std::size_t CachedSprites() const { return painted_.size(); }
+  std::size_t CachedTints() const { return tinted_.size(); }
 
  private:
-  using Key = std::tuple<std::string, int, int>;
+  using Size = std::tuple<std::string, int, int>;
+  using Tinted = std::tuple<std::string, int, int, std::uint32_t>;
+  struct Painted {
+    std::unique_ptr<PixelCanvas> pixels;
+    std::uint64_t lastUsed = 0;
+  };
+  const PixelCanvas* Pixels(std::string_view name, int width, int height);
+
   SDL_Renderer* renderer_;
   SpriteFactory factory_;
-  std::map<Key, Sprite, std::less<>> sprites_;
+  std::map<Size, Painted, std::less<>> painted_;
+  std::map<Tinted, Sprite, std::less<>> tinted_;
   std::map<std::string, bool, std::less<>> known_;
   std::set<std::string, std::less<>> reported_;
-  Sprite white_;
+  SDL_Texture* white_ = nullptr;
   std::uint64_t frame_ = 0;
 };
+
+// A colour as 8-bit R, G, B, A in one number (R highest).
+std::uint32_t PackColor(Color c);
 
 }  // namespace kp

@@ -104,6 +104,17 @@ void PaintButton(PixelCanvas& c) {
   }, Grey(1.f, 0.35f));
 }
 
+// A dark strip of its own: the seats tint it white while playing and grey when packed, the
+// popups tint it darker still, and a light rim keeps it apart from the backdrop either way.
+void PaintPanel(PixelCanvas& c) {
+  const float h = H(c);
+  const float r = std::min(12.f, h / 4);
+  c.Fill(Box(c, 0.f, r), Color::FromBytes(120, 128, 150));
+  c.Fill(Box(c, 1.5f, r - 1.5f), [=](float, float y) {
+    return Lerp(Color::FromBytes(52, 58, 78), Color::FromBytes(28, 31, 44), y / h);
+  });
+}
+
 void PaintCheck(PixelCanvas& c) {
   const float w = W(c);
   const float h = H(c);
@@ -529,7 +540,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
       {"table:rail", PaintRail},
       {"table:felt", PaintFelt},
       {"ui:button", PaintButton},
-      {"ui:panel", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, std::min(12.f, H(c) / 4)), Color::White()); }},
+      {"ui:panel", PaintPanel},
       {"ui:toggle", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) * 0.3f), Color::White()); }},
       {"ui:bar", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) / 2), Color::White()); }},
       {"ui:input", [](PixelCanvas& c) {

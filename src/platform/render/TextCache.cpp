@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace kp {
@@ -57,20 +58,23 @@ std::pair<int, int> TextCache::Measure(const std::string& text, int pixelSize, b
 }
 
 const TextCache::Text* TextCache::Get(const std::string& text, int pixelSize, bool bold,
-                                      int wrapWidth, LineAlign align) {
+                                      int wrapWidth, LineAlign align, Color color) {
   if (text.empty()) return nullptr;
-  Key key{text, pixelSize, bold, wrapWidth, align};
+  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  const SDL_Color ink{byte(color.r), byte(color.g), byte(color.b), byte(color.a)};
+  if (ink.a == 0) return nullptr;
+  const std::uint32_t packed = static_cast<std::uint32_t>(ink.r) << 24 | ink.g << 16 | ink.b << 8 | ink.a;
+  Key key{text, pixelSize, bold, wrapWidth, align, packed};
   auto it = texts_.find(key);
   if (it == texts_.end()) {
     TTF_Font* font = Font(pixelSize, bold);
     TTF_SetFontWrappedAlign(font, align == LineAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                                   : align == LineAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                               : TTF_WRAPPED_ALIGN_LEFT);
-    const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface = text.find('\n') != std::string::npos || wrapWidth > 0
-                               ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
+                               ? TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), ink,
                                                                 static_cast<Uint32>(wrapWidth))
-                               : TTF_RenderUTF8_Blended(font, text.c_str(), white);
+                               : TTF_RenderUTF8_Blended(font, text.c_str(), ink);
     if (!surface) return nullptr;
     Text made;
     made.texture = SDL_CreateTextureFromSurface(renderer_, surface);

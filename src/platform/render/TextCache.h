@@ -1,6 +1,6 @@
 #pragma once
-// Fonts and rendered texts for the window. Texts are rendered white once per (text, size,
-// weight, wrap) and tinted when drawn; a text not drawn for a few seconds' worth of frames is
+// Fonts and rendered texts for the window. Texts are rendered once per (text, size, weight,
+// wrap, colour); a text not drawn for a few seconds' worth of frames is
 // let go, so counters that change every frame do not pile up. SDL_ttf shapes with HarfBuzz
 // (Latin script); DejaVu is the face.
 //
@@ -14,6 +14,8 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+
+#include "platform/core/Color.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -43,9 +45,10 @@ class TextCache {
   TTF_Font* Font(int pixelSize, bool bold = false);
   // How the lines of a text of several lines line up with each other.
   enum class LineAlign { Left, Center, Right };
-  // Null for an empty text. wrapWidth 0: lines break only at '\n'.
+  // Null for an empty text. wrapWidth 0: lines break only at '\n'. The colour is rendered into
+  // the texture (drawn with no colour modulation, the fast copy), one texture per colour.
   const Text* Get(const std::string& text, int pixelSize, bool bold = false, int wrapWidth = 0,
-                  LineAlign align = LineAlign::Left);
+                  LineAlign align = LineAlign::Left, Color color = Color::White());
   // Width and height of the text on one line, in pixels (0 x 0 when it cannot be measured).
   std::pair<int, int> Measure(const std::string& text, int pixelSize, bool bold = false);
   // The white text as a surface the caller frees (for painting into sprites).
@@ -56,7 +59,7 @@ class TextCache {
   std::size_t CachedTexts() const { return texts_.size(); }
 
  private:
-  using Key = std::tuple<std::string, int, bool, int, LineAlign>;
+  using Key = std::tuple<std::string, int, bool, int, LineAlign, std::uint32_t>;
   SDL_Renderer* renderer_;
   std::filesystem::path folder_;
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;

@@ -132,7 +132,7 @@ Vec2 ViewRenderer::RectPoint(const ViewElement& e, Vec2 f) const {
 }
 
 void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& look) {
-  const Color color = Shaded(image.color, look.alpha, look.dim);
+  Color color = Shaded(image.color, look.alpha, look.dim);
   if (color.a <= 0.001f) return;
   SDL_Texture* texture = nullptr;
   bool opaque = false;
@@ -161,11 +161,15 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
     const Vec2 size = e.Size();
     const SpriteAtlas::Sprite* sprite =
         sprites_.Get(image.sprite, static_cast<int>(std::lround(size.x * k)),
-                     static_cast<int>(std::lround(size.y * k)));
-    texture = sprite->texture;
-    opaque = sprite->opaque;
+                     static_cast<int>(std::lround(size.y * k)), color);
+    if (sprite) {
+      // The tint is in the texture: a straight copy.
+      texture = sprite->texture;
+      opaque = sprite->opaque;
+      color = Color::White();
+    }
   }
-  if (!texture) return;
+  if (!texture && image.picture) return;
   const float amount = std::clamp(image.fillAmount, 0.f, 1.f);
   switch (image.fillMethod) {
     case FillMethod::Radial360:
@@ -258,11 +262,20 @@ void ViewRenderer::DrawQuad(SDL_Texture* texture, const Corners& c, const Corner
   const Vec2 br = CanvasToScreen(c[1]);
   const Vec2 tr = CanvasToScreen(c[2]);
   const Vec2 tl = CanvasToScreen(c[3]);
-  SDL_SetTextureBlendMode(texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   constexpr float kEps = 0.01f;
   const bool upright = std::fabs(bl.y - br.y) < kEps && std::fabs(tl.y - tr.y) < kEps &&
                        std::fabs(bl.x - tl.x) < kEps && std::fabs(br.x - tr.x) < kEps &&
                        br.x > bl.x && bl.y > tl.y;
+  if (!texture && upright) {
+    SDL_SetRenderDrawBlendMode(renderer_, tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
+    const SDL_FRect rect{tl.x, tl.y, br.x - bl.x, bl.y - tl.y};
+    SDL_RenderFillRectF(renderer_, &rect);
+    return;
+  }
+  if (!texture) texture = sprites_.White();
+  if (!texture) return;
+  SDL_SetTextureBlendMode(texture, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   if (upright && uv[1].x > uv[0].x && uv[0].y > uv[3].y) {
     // The plain copy: the fast path of every renderer.
     int tw = 0;
@@ -292,6 +305,8 @@ void ViewRenderer::DrawQuad(SDL_Texture* texture, const Corners& c, const Corner
 void ViewRenderer::DrawFan(SDL_Texture* texture, const std::vector<Vec2>& canvas,
                            const std::vector<Vec2>& uv, Color color) {
   if (canvas.size() < 3) return;
+  if (!texture) texture = sprites_.White();
+  if (!texture) return;
   const SDL_Color tint = ToSdl(color);
   std::vector<SDL_Vertex> v;
   for (std::size_t i = 0; i < canvas.size(); ++i) {
@@ -344,8 +359,8 @@ void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look
   bool oneLine = true;
   for (const TextRun& run : runs) {
     oneLine = oneLine && run.text.find('\n') == std::string::npos;
-    const TextCache::Text* t =
-        texts_.Get(run.text, static_cast<int>(std::lround(runSize(run) * k)), run.bold);
+    const TextCache::Text* t = texts_.Get(run.text, static_cast<int>(std::lround(runSize(run) * k)),
+                                          run.bold, 0, TextCache::LineAlign::Left, runColor(run));
     parts.push_back(t);
     if (t) {
       total += t->width;
@@ -368,7 +383,7 @@ void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look
     const float y = top + tallest - t->height;
     const Vec2 f0{x / size.x, 1.f - (y + t->height) / size.y};
     const Vec2 f1{(x + t->width) / size.x, 1.f - y / size.y};
-    DrawPart(e, t->texture, f0, f1, {0.f, 0.f}, {1.f, 1.f}, runColor(runs[i]), false);
+    DrawPart(e, t->texture, f0, f1, {0.f, 0.f}, {1.f, 1.f}, Color::White(), false);
     x += t->width;
   }
 }
@@ -387,7 +402,7 @@ void ViewRenderer::DrawText(ViewElement& e, const std::string& text, int fontSiz
     if (manyLines || texts_.Measure(text, pixelSize, bold).first > size.x)
       wrap = std::max(1, static_cast<int>(size.x));
   }
-  const TextCache::Text* t = texts_.Get(text, pixelSize, bold, wrap, lineAlign);
+  const TextCache::Text* t = texts_.Get(text, pixelSize, bold, wrap, lineAlign, color);
   if (!t) return;
   float w = static_cast<float>(t->width);
   const float h = static_cast<float>(t->height);
@@ -405,7 +420,7 @@ void ViewRenderer::DrawText(ViewElement& e, const std::string& text, int fontSiz
   const float py = std::round(y);
   const Vec2 f0{(inset + px) / full.x, 1.f - (py + h) / full.y};
   const Vec2 f1{(inset + px + w) / full.x, 1.f - py / full.y};
-  DrawPart(e, t->texture, f0, f1, {uStart, 0.f}, {1.f, 1.f}, color, false);
+  DrawPart(e, t->texture, f0, f1, {uStart, 0.f}, {1.f, 1.f}, Color::White(), false);
 }
 
 // ---------------------------------------------------------------- controls
@@ -438,12 +453,19 @@ void ViewRenderer::DrawToggleMark(ViewElement& e, const Look& look) {
   const float side = std::min(size.x, size.y) * 0.7f;
   const Vec2 from{0.05f, 0.5f - side / size.y / 2};
   const Vec2 to{0.05f + side / size.x, 0.5f + side / size.y / 2};
-  const SpriteAtlas::Sprite* box = sprites_.Get("ui:input", static_cast<int>(side), static_cast<int>(side));
-  DrawPart(e, box->texture, from, to, {0.f, 0.f}, {1.f, 1.f}, Shaded(Color::White(), look.alpha, look.dim), false);
-  if (!toggle->IsOn()) return;
-  const SpriteAtlas::Sprite* check = sprites_.Get("ui:check", static_cast<int>(side), static_cast<int>(side));
-  DrawPart(e, check->texture, from, to, {0.f, 0.f}, {1.f, 1.f},
-           Shaded(Color::FromBytes(30, 140, 60), look.alpha, look.dim), false);
+  const int px = static_cast<int>(side * PixelsPerUnit(e));
+  Part(e, "ui:input", px, px, from, to, Shaded(Color::White(), look.alpha, look.dim));
+  if (toggle->IsOn())
+    Part(e, "ui:check", px, px, from, to, Shaded(Color::FromBytes(30, 140, 60), look.alpha, look.dim));
+}
+
+void ViewRenderer::Part(ViewElement& e, std::string_view sprite, int width, int height, Vec2 from,
+                        Vec2 to, Color tint, Vec2 uvTo) {
+  const SpriteAtlas::Sprite* s = sprites_.Get(sprite, width, height, tint);
+  if (s)
+    DrawPart(e, s->texture, from, to, {0.f, 0.f}, uvTo, Color::White(), s->opaque);
+  else
+    DrawPart(e, nullptr, from, to, {0.f, 0.f}, uvTo, tint, false);
 }
 
 void ViewRenderer::DrawSliderParts(ViewElement& e, const Look& look) {
@@ -454,18 +476,16 @@ void ViewRenderer::DrawSliderParts(ViewElement& e, const Look& look) {
   const float t = slider->NormalizedValue();
   const int w = static_cast<int>(size.x * k);
   const int h = std::max(2, static_cast<int>(size.y * k * 0.4f));
-  const SpriteAtlas::Sprite* bar = sprites_.Get("ui:bar", w, h);
   const Vec2 from{0.f, 0.3f};
   const Vec2 to{1.f, 0.7f};
-  DrawPart(e, bar->texture, from, to, {0.f, 0.f}, {1.f, 1.f}, Shaded({0.3f, 0.3f, 0.35f}, look.alpha, look.dim), false);
+  Part(e, "ui:bar", w, h, from, to, Shaded({0.3f, 0.3f, 0.35f}, look.alpha, look.dim));
   if (t > 0.f)
-    DrawPart(e, bar->texture, from, {t, to.y}, {0.f, 0.f}, {t, 1.f},
-             Shaded(Color::FromBytes(245, 195, 70), look.alpha, look.dim), false);
+    Part(e, "ui:bar", w, h, from, {t, to.y}, Shaded(Color::FromBytes(245, 195, 70), look.alpha, look.dim),
+         {t, 1.f});
   const float knob = size.y;
-  const SpriteAtlas::Sprite* dot = sprites_.Get("ui:dot", static_cast<int>(knob * k), static_cast<int>(knob * k));
+  const int kp = static_cast<int>(knob * k);
   const float half = knob / size.x / 2;
-  DrawPart(e, dot->texture, {t - half, 0.f}, {t + half, 1.f}, {0.f, 0.f}, {1.f, 1.f},
-           Shaded(Color::White(), look.alpha, look.dim), false);
+  Part(e, "ui:dot", kp, kp, {t - half, 0.f}, {t + half, 1.f}, Shaded(Color::White(), look.alpha, look.dim));
 }
 
 }  // namespace kp

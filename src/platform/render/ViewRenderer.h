@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Color.h"
@@ -74,6 +75,9 @@ class ViewRenderer {
   // A part of the element's rect, in rect fractions (0..1, y up), with texture coordinates.
   void DrawPart(ViewElement& e, SDL_Texture* texture, Vec2 from, Vec2 to, Vec2 uvFrom,
                 Vec2 uvTo, Color color, bool opaque);
+  // A named sprite over a part of the element's rect; a plain rect of the tint if unknown.
+  void Part(ViewElement& e, std::string_view sprite, int width, int height, Vec2 from, Vec2 to,
+            Color tint, Vec2 uvTo = {1.f, 1.f});
   void DrawRadial(ViewElement& e, SDL_Texture* texture, float amount, bool clockwise,
                   Color color);
   void DrawQuad(SDL_Texture* texture, const Corners& canvas, const Corners& uv, Color color,
