@@ -18,6 +18,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/services/FakeServices.h"
 #include "platform/store/SettingsStore.h"
+#include "tests/support/TestFolder.h"
 
 namespace kp::test {
 
@@ -32,7 +33,7 @@ inline DeploymentSettings TestDeployment() {
 class BackendFixture : public testing::Test {
  protected:
   BackendFixture()
-      : folder(MakeFolder()),
+      : folder(MakeTestFolder("kp-backend")),
         store(folder / "settings.db"),
         fakes(MakeFakeServices(folder)),
         deployment(TestDeployment()),
@@ -54,16 +55,6 @@ class BackendFixture : public testing::Test {
 
   ~BackendFixture() override { std::filesystem::remove_all(folder); }
 
-  static std::filesystem::path MakeFolder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "kp-backend-" + std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    auto path = std::filesystem::path(testing::TempDir()) / name;
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-    return path;
-  }
 
   // Steps whole frames of `dt` seconds; the frame count is the loop's limit.
   void Frames(int count, float dt = 1.f / 60.f) {

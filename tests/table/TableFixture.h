@@ -27,6 +27,7 @@
 #include "table/PlayerElements.h"
 #include "table/TableElements.h"
 #include "table/TableEvent.h"
+#include "tests/support/TestFolder.h"
 
 namespace kp::test {
 
@@ -61,11 +62,11 @@ protected:
     static constexpr const char* kLocalId = "local-7";
 
     TableFixture()
-        : folder(MakeFolder()),
-          scenes(engine),
+        : folder(MakeTestFolder("kp-table")),
           store(folder / "settings.db"),
           fakes(MakeFakeServices(folder)),
           deployment(TableDeployment()),
+          scenes(engine),
           context(engine, scenes, store, http, fakes->services, deployment) {
         auto recorder = std::make_unique<RecordingSound>();
         sound = recorder.get();
@@ -85,17 +86,6 @@ protected:
 
     ~TableFixture() override { std::filesystem::remove_all(folder); }
 
-    static std::filesystem::path MakeFolder() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "kp-table-" + std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        auto path = std::filesystem::path(testing::TempDir()) / name;
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-        return path;
-    }
 
     // Whole frames of `dt` seconds; the count is the loop's limit.
     void Frames(int count, float dt = 1.f / 60.f) {
@@ -124,11 +114,12 @@ protected:
 
     std::filesystem::path folder;
     Engine engine;
-    SceneManager scenes;
+    // What the scenes' components use outlives the scenes, as in the app.
     SettingsStore store;
     FakeHttp http;
     std::unique_ptr<FakeServiceSet> fakes;
     DeploymentSettings deployment;
+    SceneManager scenes;
     GameContext context;
     RecordingSound* sound = nullptr;
     GameManager* gm = nullptr;
