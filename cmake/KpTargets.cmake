@@ -52,7 +52,12 @@ function(kp_test name)
   target_compile_definitions(${name} PRIVATE
       KP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KP_BINARY_DIR="${PROJECT_BINARY_DIR}"
       KP_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
-  gtest_discover_tests(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+  set(env)
+  if(KP_SANITIZE)
+    # Reaches the processes a test starts too (the app under Xvfb).
+    set(env ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ${env}
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 
