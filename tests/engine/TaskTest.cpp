@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -246,6 +248,94 @@ TEST(Task, RestartingALongWaitEveryFrameKeepsOnlyTheLiveOne) {
   StepFrames(e, 180);
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(e.Tasks().RunningCount(), 0u);
+}
+
+// Waits of whole frames at a frame time that adds up exactly (1/16 s): a wait of w frames (0 for
+// a zero wait, which lasts one) that a task begins in frame f ends in frame f + max(w, 1).
+struct Wait {
+  bool nextFrame;
+  int frames;
+};
+
+Task RunScript(Engine& e, int task, std::vector<Wait> script,
+               std::vector<std::pair<std::uint64_t, int>>* log) {
+  for (const Wait& w : script) {
+    if (w.nextFrame)
+      co_await NextFrame{};
+    else
+      co_await Seconds{w.frames / 16.0};
+    log->push_back({e.FrameCount(), task});
+  }
+}
+
+TEST(Task, ManyTasksStartedAndStoppedAtRandomResumeExactlyWhenDue) {
+  // Slots are reused and stopped tasks leave waits behind in the timer heap: none of that may
+  // resume a task early, late, twice, or after it was stopped.
+  constexpr float kDt = 1.f / 16.f;
+  std::mt19937 random(20261223);
+  Engine e;
+  Owner owner(e);
+  std::vector<std::pair<std::uint64_t, int>> log, expected;
+  struct Live {
+    TaskHandle handle;
+    int task;
+    std::uint64_t next;  // the frame of its next resumption
+    std::vector<Wait> waitsLeft;
+  };
+  std::vector<Live> live;
+  int tasks = 0;
+  auto start = [&](std::uint64_t beginsIn) {
+    std::vector<Wait> script;
+    for (int n = 1 + random() % 6; n > 0; --n)
+      script.push_back({random() % 4 == 0, static_cast<int>(random() % 40)});
+    const int task = tasks++;
+    Live l{{}, task, beginsIn + std::max(script[0].nextFrame ? 1 : script[0].frames, 1), script};
+    l.handle = owner.StartTask(RunScript(e, task, script, &log));
+    live.push_back(std::move(l));
+  };
+  bool startInUpdate = false;
+  Subscription update = e.AddUpdate([&] {
+    if (startInUpdate) start(e.FrameCount());
+  });
+  for (int frame = 1; frame <= 600; ++frame) {
+    // Between frames: stop some, start some; a task started now begins its wait in the last
+    // frame, as if started at its end.
+    for (std::size_t i = 0; i < live.size(); ++i)
+      if (random() % 12 == 0) {
+        live[i].handle.Stop();
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i--));
+      }
+    for (int n = random() % 4; n > 0; --n) start(e.FrameCount());
+    startInUpdate = random() % 3 == 0;
+    e.Step(kDt);
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      Live& l = live[i];
+      if (l.next != e.FrameCount()) continue;
+      expected.push_back({l.next, l.task});
+      l.waitsLeft.erase(l.waitsLeft.begin());
+      if (l.waitsLeft.empty()) {
+        EXPECT_FALSE(l.handle.IsRunning()) << "task " << l.task;
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(i--));
+        continue;
+      }
+      const Wait& w = l.waitsLeft.front();
+      l.next += std::max(w.nextFrame ? 1 : w.frames, 1);
+    }
+  }
+  std::sort(log.begin(), log.end());
+  std::sort(expected.begin(), expected.end());
+  const auto [got, want] = std::mismatch(log.begin(), log.end(), expected.begin(), expected.end());
+  if (got != log.end() || want != expected.end())
+    ADD_FAILURE() << "first difference: resumed "
+                  << (got != log.end() ? "task " + std::to_string(got->second) + " in frame " +
+                                             std::to_string(got->first)
+                                       : std::string("nothing more"))
+                  << ", due "
+                  << (want != expected.end() ? "task " + std::to_string(want->second) +
+                                                   " in frame " + std::to_string(want->first)
+                                             : std::string("nothing more"));
+  EXPECT_GT(tasks, 500);
+  EXPECT_EQ(e.Tasks().RunningCount(), live.size());
 }
 
 TEST(Engine, FramePhasesRunInOrderAndSubscriptionsEndWhenDropped) {
