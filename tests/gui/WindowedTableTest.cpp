@@ -133,7 +133,7 @@ TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) 
   const Picture picture = Picture::Load(screenshot);
   EXPECT_EQ(picture.width, 1280);
   EXPECT_EQ(picture.height, 720);
-  EXPECT_GT(picture.DistinctColours(), 200u);
+  EXPECT_GT(picture.DistinctColours(), 1000u);
   EXPECT_GT(picture.ShareNear(kFelt, kFeltTolerance), 0.10) << "no felt in the picture";
 
   // At the player's turn, a click where the window says its Pack button is.
