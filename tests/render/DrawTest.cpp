@@ -73,9 +73,12 @@ TEST_F(DrawTest, FillsShowTheirPartOnly) {
       {FillMethod::Radial360, 0.75f, true, {-30.f, -30.f}, {-30.f, 30.f}},
       {FillMethod::Horizontal, 0.f, true, {-1000.f, 0.f}, {-40.f, 0.f}},
   };
+  // Plain rects and painted sprites take different roads to the screen.
+  for (const char* sprite : {"", "ui:toggle"}) {
+  root_ = ViewElement::CreateRoot(engine_, "root");
   float x = -500.f;
   for (const Case& c : cases) {
-    Image& image = *Panel(*root_, {x, 0.f}, {100.f, 100.f}, Color::White()).GetComponent<Image>();
+    Image& image = *Panel(*root_, {x, 0.f}, {100.f, 100.f}, Color::White(), sprite).GetComponent<Image>();
     image.fillMethod = c.method;
     image.fillAmount = c.amount;
     image.fillClockwise = c.clockwise;
@@ -85,20 +88,29 @@ TEST_F(DrawTest, FillsShowTheirPartOnly) {
   x = -500.f;
   for (const Case& c : cases) {
     if (c.lit.x > -999.f) {
-      EXPECT_EQ(At({x + c.lit.x, c.lit.y}).g, 255) << "fill " << static_cast<int>(c.method) << " " << c.amount;
+      EXPECT_EQ(At({x + c.lit.x, c.lit.y}).g, 255)
+          << sprite << " fill " << static_cast<int>(c.method) << " " << c.amount;
     }
-    EXPECT_EQ(At({x + c.dark.x, c.dark.y}).g, 0) << "fill " << static_cast<int>(c.method) << " " << c.amount;
+    EXPECT_EQ(At({x + c.dark.x, c.dark.y}).g, 0)
+        << sprite << " fill " << static_cast<int>(c.method) << " " << c.amount;
     x += 200.f;
+  }
   }
 }
 
 TEST_F(DrawTest, RotationAndScaleMoveTheRect) {
   Panel(*root_, {-300.f, 0.f}, {200.f, 20.f}, Color::White()).SetLocalEulerAngles({0.f, 0.f, 90.f});
+  Panel(*root_, {-500.f, 0.f}, {200.f, 20.f}, Color::White(), "ui:bar").SetLocalEulerAngles({0.f, 0.f, 90.f});
+  Panel(*root_, {0.f, 200.f}, {200.f, 20.f}, Color::White(), "ui:bar").SetLocalEulerAngles({0.f, 0.f, 45.f});
   Panel(*root_, {200.f, 0.f}, {40.f, 40.f}, Color::White()).SetLocalScale(2.f);
   Panel(*root_, {400.f, 0.f}, {40.f, 40.f}, Color::White()).SetLocalScale(0.f);
   Draw();
   EXPECT_EQ(At({-300.f, 80.f}).g, 255) << "a bar turned upright";
   EXPECT_EQ(At({-220.f, 0.f}).g, 0) << "where the bar lay before the turn";
+  EXPECT_EQ(At({-500.f, 80.f}).g, 255) << "a painted bar turned upright";
+  EXPECT_EQ(At({-420.f, 0.f}).g, 0) << "where the painted bar lay before the turn";
+  EXPECT_EQ(At({50.f, 250.f}).g, 255) << "a painted bar turned half way up";
+  EXPECT_EQ(At({50.f, 200.f}).g, 0) << "under the half-turned bar";
   EXPECT_EQ(At({235.f, 0.f}).g, 255) << "a rect scaled twice its size";
   EXPECT_EQ(At({400.f, 0.f}).g, 0) << "a rect of scale 0";
 }

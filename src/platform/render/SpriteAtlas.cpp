@@ -46,15 +46,6 @@ SpriteAtlas::~SpriteAtlas() {
 }
 
 SDL_Texture* SpriteAtlas::Upload(const PixelCanvas& canvas, Color tint, bool* opaque) {
-  // ARGB8888 is what window surfaces use, so copies need no conversion of the pixel order.
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STATIC, canvas.Width(),
-                                           canvas.Height());
-  if (!texture) {
-    spdlog::warn("renderer: no texture of {}x{}: {}", canvas.Width(), canvas.Height(),
-                 SDL_GetError());
-    return nullptr;
-  }
   const std::uint32_t tr = Byte(tint.r), tg = Byte(tint.g), tb = Byte(tint.b), ta = Byte(tint.a);
   const auto& bytes = canvas.Bytes();
   std::vector<std::uint32_t> pixels(bytes.size() / 4);
@@ -65,6 +56,16 @@ SDL_Texture* SpriteAtlas::Upload(const PixelCanvas& canvas, Color tint, bool* op
     covered = covered && a == 255;
     pixels[i] = a << 24 | ((p[0] * tr + 127) / 255) << 16 | ((p[1] * tg + 127) / 255) << 8 |
                 ((p[2] * tb + 127) / 255);
+  }
+  // ARGB8888 (and XRGB8888 for what covers every pixel) are what window surfaces use, so the
+  // software renderer copies them with no conversion of the pixel order.
+  const Uint32 format = covered ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+  SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC,
+                                           canvas.Width(), canvas.Height());
+  if (!texture) {
+    spdlog::warn("renderer: no texture of {}x{}: {}", canvas.Width(), canvas.Height(),
+                 SDL_GetError());
+    return nullptr;
   }
   SDL_UpdateTexture(texture, nullptr, pixels.data(), canvas.Width() * 4);
   SDL_SetTextureBlendMode(texture, covered ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -106,28 +107,105 @@ const PixelCanvas* SpriteAtlas::Pixels(std::string_view name, int width, int hei
 }
 
 const SpriteAtlas::Sprite* SpriteAtlas::Get(std::string_view name, int width, int height,
-                                            Color tint) {
+                                            Color tint, Variant variant) {
   if (!Knows(name)) return nullptr;
   const std::uint32_t packed = PackColor(tint);
   if ((packed & 0xFF) == 0) return nullptr;
   width = std::clamp(width, 1, kMaxSide);
   height = std::clamp(height, 1, kMaxSide);
-  auto it = tinted_.find(std::make_tuple(name, width, height, packed));
+  const int kind = static_cast<int>(variant.kind);
+  const int paintedWidth = width;
+  const int paintedHeight = height;
+  auto it = tinted_.find(std::make_tuple(name, width, height, packed, kind, variant.step));
   if (it == tinted_.end()) {
     const PixelCanvas* pixels = Pixels(name, width, height);
     Sprite made;
-    made.texture = Upload(*pixels, tint, &made.opaque);
+    switch (variant.kind) {
+      case Variant::Kind::Plain:
+        made.texture = Upload(*pixels, tint, &made.opaque);
+        break;
+      case Variant::Kind::Turned: {
+        const PixelCanvas turned = TurnedCanvas(*pixels, variant.step * kTurnStep);
+        made.texture = Upload(turned, tint, &made.opaque);
+        width = turned.Width();
+        height = turned.Height();
+        break;
+      }
+      case Variant::Kind::Radial: {
+        const float amount = std::abs(variant.step) / static_cast<float>(kRadialSteps);
+        made.texture = Upload(RadialCanvas(*pixels, amount, variant.step >= 0), tint, &made.opaque);
+        break;
+      }
+    }
     if (!made.texture) return nullptr;
     made.width = width;
     made.height = height;
-    it = tinted_.emplace(Tinted{std::string(name), width, height, packed}, made).first;
+    it = tinted_.emplace(Tinted{std::string(name), paintedWidth, paintedHeight, packed, kind, variant.step}, made).first;
   } else {
     // The painted pixels stay as long as any tint of them is drawn.
-    auto painted = painted_.find(std::make_tuple(name, width, height));
+    auto painted = painted_.find(std::make_tuple(name, paintedWidth, paintedHeight));
     if (painted != painted_.end()) painted->second.lastUsed = frame_;
   }
   it->second.lastUsed = frame_;
   return &it->second;
+}
+
+PixelCanvas TurnedCanvas(const PixelCanvas& source, float degrees) {
+  const float a = degrees * 3.14159265f / 180.f;
+  const float c = std::cos(a);
+  const float s = std::sin(a);
+  const float sw = static_cast<float>(source.Width());
+  const float sh = static_cast<float>(source.Height());
+  const int w = static_cast<int>(std::ceil(std::fabs(sw * c) + std::fabs(sh * s))) + 2;
+  const int h = static_cast<int>(std::ceil(std::fabs(sw * s) + std::fabs(sh * c))) + 2;
+  PixelCanvas out(w, h);
+  const auto& bytes = source.Bytes();
+  auto texel = [&](int x, int y, int k) -> float {
+    if (x < 0 || y < 0 || x >= source.Width() || y >= source.Height()) return 0.f;
+    return bytes[(static_cast<std::size_t>(y) * source.Width() + x) * 4 + k];
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float px = x + 0.5f - w / 2.f;
+      const float py = y + 0.5f - h / 2.f;
+      const float qx = c * px + s * py + sw / 2.f - 0.5f;
+      const float qy = -s * px + c * py + sh / 2.f - 0.5f;
+      if (qx < -1.f || qy < -1.f || qx > sw || qy > sh) continue;
+      const int x0 = static_cast<int>(std::floor(qx));
+      const int y0 = static_cast<int>(std::floor(qy));
+      const float fx = qx - x0;
+      const float fy = qy - y0;
+      // Interpolated with the colours weighted by their coverage, so edges keep no dark rim.
+      float acc[4] = {0.f, 0.f, 0.f, 0.f};
+      const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+      const int xs[4] = {x0, x0 + 1, x0, x0 + 1};
+      const int ys[4] = {y0, y0, y0 + 1, y0 + 1};
+      for (int i = 0; i < 4; ++i) {
+        const float alpha = texel(xs[i], ys[i], 3) * weights[i];
+        acc[3] += alpha;
+        for (int k = 0; k < 3; ++k) acc[k] += texel(xs[i], ys[i], k) * alpha;
+      }
+      if (acc[3] <= 0.f) continue;
+      out.Blend(x, y, {acc[0] / acc[3] / 255.f, acc[1] / acc[3] / 255.f, acc[2] / acc[3] / 255.f,
+                       acc[3] / 255.f});
+    }
+  return out;
+}
+
+PixelCanvas RadialCanvas(const PixelCanvas& source, float amount, bool clockwise) {
+  PixelCanvas out(source.Width(), source.Height());
+  const float end = std::clamp(amount, 0.f, 1.f) * 2.f * 3.14159265f;
+  for (int y = 0; y < source.Height(); ++y)
+    for (int x = 0; x < source.Width(); ++x) {
+      // The angle from the top, in the rect's own proportions, as a fill sweeps it.
+      float nx = (x + 0.5f) / source.Width() - 0.5f;
+      const float ny = (y + 0.5f) / source.Height() - 0.5f;
+      if (!clockwise) nx = -nx;
+      float angle = std::atan2(nx, -ny);
+      if (angle < 0.f) angle += 2.f * 3.14159265f;
+      if (angle <= end) out.Blend(x, y, source.At(x, y));
+    }
+  return out;
 }
 
 void SpriteAtlas::EndFrame(std::uint64_t keepFrames, std::uint64_t tintFrames) {

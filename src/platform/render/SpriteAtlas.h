@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "platform/core/Color.h"
+#include "platform/render/PixelCanvas.h"
 #include "platform/render/SpriteFactory.h"
 
 struct SDL_Renderer;
@@ -25,8 +26,17 @@ struct SDL_Texture;
 
 namespace kp {
 
-class PixelCanvas;
 class TextCache;
+
+// How a sprite's texture differs from its painted pixels: turned (on the screen, clockwise, in
+// steps of SpriteAtlas::kTurnStep degrees; the texture is the turned picture's bounding box)
+// or cut by a radial fill from the top (in steps of 1/SpriteAtlas::kRadialSteps; a negative
+// step turns the other way).
+struct SpriteVariant {
+  enum class Kind { Plain, Turned, Radial };
+  Kind kind = Kind::Plain;
+  int step = 0;
+};
 
 class SpriteAtlas {
  public:
@@ -43,9 +53,14 @@ class SpriteAtlas {
   SpriteAtlas(const SpriteAtlas&) = delete;
   SpriteAtlas& operator=(const SpriteAtlas&) = delete;
 
-  // The sprite painted at width x height pixels (each clamped to 1..2048) and tinted; null for
-  // an unknown or empty name (the caller draws a plain rect) or a tint of no opacity.
-  const Sprite* Get(std::string_view name, int width, int height, Color tint = Color::White());
+  using Variant = SpriteVariant;
+  static constexpr float kTurnStep = 0.5f;
+  static constexpr int kRadialSteps = 240;
+
+  // The sprite painted at width x height pixels (each clamped to 1..2048), tinted and varied;
+  // null for an unknown or empty name (the caller draws a plain rect) or a tint of no opacity.
+  const Sprite* Get(std::string_view name, int width, int height, Color tint = Color::White(),
+                    Variant variant = {});
   // A 1 x 1 white texture for plain rects that are turned.
   SDL_Texture* White();
   bool Knows(std::string_view name);
@@ -61,7 +76,7 @@ class SpriteAtlas {
 
  private:
   using Size = std::tuple<std::string, int, int>;
-  using Tinted = std::tuple<std::string, int, int, std::uint32_t>;
+  using Tinted = std::tuple<std::string, int, int, std::uint32_t, int, int>;
   struct Painted {
     std::unique_ptr<PixelCanvas> pixels;
     std::uint64_t lastUsed = 0;
@@ -80,5 +95,11 @@ class SpriteAtlas {
 
 // A colour as 8-bit R, G, B, A in one number (R highest).
 std::uint32_t PackColor(Color c);
+
+// The canvas turned clockwise by `degrees` about its centre, on a canvas of its bounding box,
+// sampled smoothly.
+PixelCanvas TurnedCanvas(const PixelCanvas& source, float degrees);
+// The canvas with only the part a radial fill of `amount` (0..1) shows, from the top.
+PixelCanvas RadialCanvas(const PixelCanvas& source, float amount, bool clockwise);
 
 }  // namespace kp

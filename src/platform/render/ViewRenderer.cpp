@@ -157,6 +157,7 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
       }
     }
   } else {
+    if (DrawVariant(e, image, color)) return;
     const float k = PixelsPerUnit(e);
     const Vec2 size = e.Size();
     const SpriteAtlas::Sprite* sprite =
@@ -224,6 +225,58 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
     }
     ua = ub;
   }
+}
+
+bool ViewRenderer::DrawVariant(ViewElement& e, const Image& image, Color color) {
+  const bool scrolled = image.textureOffset.x != 0.f || image.textureOffset.y != 0.f ||
+                        image.textureScale.x != 1.f || image.textureScale.y != 1.f;
+  if (scrolled) return false;
+  const bool radial = image.fillMethod == FillMethod::Radial360 && image.fillAmount < 1.f;
+  if (image.fillMethod != FillMethod::None && !radial) return false;
+  const float k = PixelsPerUnit(e);
+  const int w = static_cast<int>(std::lround(e.Size().x * k));
+  const int h = static_cast<int>(std::lround(e.Size().y * k));
+  // The rect on the screen, in pixels: is it the painted rect, only turned?
+  const Vec2 bl = CanvasToScreen(RectPoint(e, {0.f, 0.f})) * outputScale_;
+  const Vec2 br = CanvasToScreen(RectPoint(e, {1.f, 0.f})) * outputScale_;
+  const Vec2 tl = CanvasToScreen(RectPoint(e, {0.f, 1.f})) * outputScale_;
+  const Vec2 across = br - bl;
+  const Vec2 up = tl - bl;
+  const float width = std::hypot(across.x, across.y);
+  const float height = std::hypot(up.x, up.y);
+  const float cross = across.x * up.y - across.y * up.x;  // negative unless mirrored
+  const float dot = across.x * up.x + across.y * up.y;
+  if (std::fabs(width - w) > 0.75f || std::fabs(height - h) > 0.75f || cross >= 0.f ||
+      std::fabs(dot) > 0.01f * width * height)
+    return false;
+  const float degrees = std::atan2(across.y, across.x) * 180.f / kPi;
+  int turn = static_cast<int>(std::lround(degrees / SpriteAtlas::kTurnStep));
+  const int wholeTurn = static_cast<int>(std::lround(360.f / SpriteAtlas::kTurnStep));
+  turn = ((turn % wholeTurn) + wholeTurn) % wholeTurn;
+  SpriteAtlas::Variant variant;
+  if (radial) {
+    if (turn != 0) return false;
+    const int steps = static_cast<int>(std::lround(std::clamp(image.fillAmount, 0.f, 1.f) *
+                                                   SpriteAtlas::kRadialSteps));
+    if (steps == 0) return true;
+    variant = {SpriteAtlas::Variant::Kind::Radial, image.fillClockwise ? steps : -steps};
+  } else if (turn != 0) {
+    variant = {SpriteAtlas::Variant::Kind::Turned, turn};
+  } else {
+    return false;  // upright: the plain copy
+  }
+  const SpriteAtlas::Sprite* sprite = sprites_.Get(image.sprite, w, h, color, variant);
+  if (!sprite) return false;
+  // The variant's texture, upright and centred where the rect's centre is.
+  const Vec2 centre = CanvasToScreen(RectPoint(e, {0.5f, 0.5f}));
+  const float vw = sprite->width / outputScale_;
+  const float vh = sprite->height / outputScale_;
+  const SDL_FRect dst{centre.x - vw / 2, centre.y - vh / 2, vw, vh};
+  SDL_SetTextureBlendMode(sprite->texture, sprite->opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(sprite->texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(sprite->texture, 255);
+  SDL_RenderCopyF(renderer_, sprite->texture, nullptr, &dst);
+  return true;
 }
 
 void ViewRenderer::DrawPart(ViewElement& e, SDL_Texture* texture, Vec2 from, Vec2 to,

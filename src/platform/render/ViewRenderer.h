@@ -63,6 +63,10 @@ class ViewRenderer {
   void DrawElement(ViewElement& e, Look look);
   void DrawOwn(ViewElement& e, const Look& look);
   void DrawImage(ViewElement& e, const Image& image, const Look& look);
+  // A sprite turned on the screen or cut by a radial fill, from a texture made for that turn or
+  // cut (a straight copy, far cheaper in software than textured triangles). False when the
+  // image is not drawn so (scaled, mirrored, flipping, scrolled, both turned and cut).
+  bool DrawVariant(ViewElement& e, const Image& image, Color color);
   void DrawLabel(ViewElement& e, const Label& label, const Look& look);
   void DrawInputField(ViewElement& e, const Look& look);
   void DrawToggleMark(ViewElement& e, const Look& look);
