@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -204,6 +205,36 @@ TEST(Records, MembersMatchByNameInAnyOrder) {
   EXPECT_EQ(socket.response.host, "");
   const auto wrongShape = TableData::CreateFromJSON(R"({"status":"success","response":{}})");
   EXPECT_TRUE(wrongShape.response.empty());
+}
+
+// Fields are found by a hash of a few bytes of the name: a member whose name differs from a
+// field's in any one byte, or by one byte more or less, must still be unknown.
+template <class R>
+void ExpectNearMissNamesUnknown() {
+  const JsonDocument written = JsonDocument::Parse(WriteRecord(R{}));
+  std::set<std::string> names;
+  for (auto [name, value] : written.Root().Members()) names.emplace(name);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
+    std::vector<std::string> misses = {name + "s", "s" + name, name.substr(1),
+                                       name.substr(0, name.size() - 1)};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      std::string miss = name;
+      miss[i] = miss[i] == 'q' ? 'z' : 'q';
+      misses.push_back(miss);
+    }
+    for (const std::string& miss : misses) {
+      if (miss.empty() || names.count(miss) != 0) continue;
+      EXPECT_EQ(ReadRecord<R>("{\"" + miss + "\":\"1\"}"), R{}) << miss << " read as " << name;
+    }
+  }
+}
+
+TEST(Records, NamesOneByteOffAreUnknownMembers) {
+  ExpectNearMissNamesUnknown<PlayerDataResponse>();
+  ExpectNearMissNamesUnknown<DealsDataResponse>();
+  ExpectNearMissNamesUnknown<StoreDataResponse>();
+  ExpectNearMissNamesUnknown<PlayerLoginJSON>();
 }
 
 TEST(Records, ThreadsReadAtTheSameTime) {
