@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/http/FakeHttp.h"
 
@@ -86,6 +87,22 @@ TEST_F(DownloadCacheTest, AFailedDownloadKeepsNothingAndSaysWhy) {
   EXPECT_EQ(answer.reason, "HTTP status 404");
   EXPECT_FALSE(cache.CachedVersion(kBundle));
   EXPECT_TRUE(FilesUnder(root).empty());
+}
+
+TEST_F(DownloadCacheTest, ADownloadThatCannotBeKeptIsAFailure) {
+  const fs::path folder = root / "bundles";
+  DownloadCache cache(folder);
+  // The folder is gone and a file stands in its place: nothing can be written there.
+  fs::remove_all(folder);
+  { std::ofstream(folder) << "in the way"; }
+  HttpResult answer;
+  answer.ok = true;
+  cache.Fetch(http, kBundle, 3, {}, [&](const HttpResult& r) { answer = r; });
+  http.Succeed(http.Last().id, "bundle bytes");
+  http.Pump();
+  EXPECT_FALSE(answer.ok) << "a download the cache could not keep is not reported as kept";
+  EXPECT_FALSE(answer.reason.empty());
+  EXPECT_FALSE(cache.Has(kBundle, 3));
 }
 
 TEST_F(DownloadCacheTest, NoAddressTextBecomesAPath) {
