@@ -7,9 +7,8 @@
 #include <spdlog/spdlog.h>
 
 #include "app/GameWindow.h"
-#include "app/TableSession.h"
 #include "app/TableWatch.h"
-#include "backend/DeploymentSettings.h"
+#include "platform/services/Services.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Scene.h"
 
@@ -24,10 +23,6 @@ void OnQuitSignal(int) { quitSignal = 1; }
 bool Set(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
-}
-
-void SetIfEmpty(std::string& value, const std::string& fallback) {
-  if (value.empty()) value = fallback;
 }
 
 }  // namespace
@@ -48,63 +43,17 @@ App::~App() {
 
 bool App::NoDisplay() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
 
-void App::AddOptions(CLI::App& cli) {
-  cli.add_flag("--headless", options_.headless,
-               "Run without a window (chosen by itself when there is no display); a bot plays");
-  cli.add_option("--frames", options_.frames, "Run this many frames, then exit")
-      ->check(CLI::PositiveNumber);
-  cli.add_option("--data-dir", options_.dataFolder,
-                 "Folder for the settings and caches (default: the user's data folder)");
-  AddAutoplayOptions(cli);
-  AddServerOptions(cli);
-  AddWindowOptions(cli);
-}
-
-void App::AddAutoplayOptions(CLI::App& cli) {
-  AutoplayOptions& a = options_.autoplayOptions;
-  cli.add_flag("--autoplay", options_.autoplay,
-               "Play games at a table with a bot at the local seat, then exit");
-  cli.add_option("--table", a.table, "Kind of table to play at")
-      ->check(CLI::IsMember({"limit", "nolimit", "variation_limit", "variation_nolimit",
-                             "private", "OLC"}));
-  cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
-  cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
-}
-
-void App::AddServerOptions(CLI::App& cli) {
-  AutoplayOptions& a = options_.autoplayOptions;
-  cli.add_option("--config", options_.configFile,
-                 "TOML file whose [deployment] table names the server, its key, IV and CA")
-      ->check(CLI::ExistingFile);
-  cli.add_option("--server", a.server,
-                 "A game server (https://host:port) instead of the embedded local one");
-  cli.add_option("--key,--cipher-key", a.cipherKey,
-                 "The server's cipher key (32 characters; --config keeps it off the command line)");
-  cli.add_option("--iv,--cipher-iv", a.cipherIv, "The server's cipher IV (16 characters)");
-  cli.add_option("--ca,--ca-file", a.caFile, "CA certificate the server is signed by")
-      ->check(CLI::ExistingFile);
-}
-
-void App::AddWindowOptions(CLI::App& cli) {
-  cli.add_flag("--software", options_.softwareRenderer,
-               "Draw with SDL's software renderer even where a GPU is present");
-  cli.add_option("--screenshot-when-dealt", options_.screenshotWhenDealt,
-                 "Save the window as a PNG once the local seat has its cards, and say so");
-  cli.add_flag("--print-turns", options_.printTurns,
-               "At each turn of the local player, print where the Pack button is in the window");
-}
-
 int App::Run(int argc, char** argv) {
   CLI::App cli{"kesmarilo: Teen Patti card game"};
-  AddOptions(cli);
+  options_.AddTo(cli);
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e);
   }
   try {
-    ChooseMode();
-    ReadConfigFile();
+    options_.ChooseMode(!NoDisplay());
+    options_.ReadConfigFile();
     Start();
   } catch (const std::exception& e) {
     spdlog::error("{}", e.what());
@@ -113,26 +62,6 @@ int App::Run(int argc, char** argv) {
   const std::uint64_t frames = Loop();
   spdlog::info("ran {} frames{}", frames, options_.headless ? " headless" : "");
   return ExitCode();
-}
-
-void App::ChooseMode() {
-  if (!options_.headless && NoDisplay()) {
-    spdlog::info("no display: running headless, with a bot at the local seat");
-    options_.headless = true;
-  }
-  if (options_.headless) options_.autoplay = true;
-}
-
-void App::ReadConfigFile() {
-  if (options_.configFile.empty()) return;
-  DeploymentSettings file;
-  file.ReadTomlFile(options_.configFile);
-  AutoplayOptions& a = options_.autoplayOptions;
-  if (a.server.empty() && !file.serverBaseAddress.empty())
-    a.server = file.serverBaseAddress + ":" + file.port;
-  SetIfEmpty(a.cipherKey, file.cipherKey);
-  SetIfEmpty(a.cipherIv, file.cipherIv);
-  SetIfEmpty(a.caFile, file.caFile);
 }
 
 void App::Start() {
@@ -158,27 +87,43 @@ void App::StartAutoplay(const std::filesystem::path& folder) {
   autoplay_->Start();
 }
 
-// The player at the table, with the mouse. With no lobby yet, a table that sends the player
-// away (leaving, out of chips, booted) ends the app, as does a server that cannot be reached.
+// The player at the table, with the mouse. There is no lobby yet: a table that cannot be
+// reached, or that sends the player away (leaving, out of chips, booted), ends in an alert.
 void App::StartSession(const std::filesystem::path& folder) {
   TableSessionOptions options = options_.autoplayOptions;
   options.dataFolder = folder;
   options.openSystemBrowser = true;
-  TableSession::Hooks hooks;
-  hooks.onFailed = [this](const std::string&) {
-    sessionFailed_ = true;
-    engine_->Quit();
-  };
-  hooks.onLeft = [this](const std::string& scene) {
-    spdlog::info("the table sent the player to {}: closing", scene);
-    engine_->Quit();
-  };
   session_ = std::make_unique<TableSession>(*engine_, *scenes_, *settings_, std::move(options),
-                                            std::move(hooks));
+                                            SessionHooks());
   window_->InstallServices(session_->GetServices());
   firstScene_ = TableSession::kWaitScene;
   session_->Start();
   WatchTable();
+}
+
+TableSession::Hooks App::SessionHooks() {
+  TableSession::Hooks hooks;
+  hooks.onFailed = [this](const std::string& why) {
+    sessionFailed_ = true;
+    OfferToClose("The game server could not seat you (" + why + ").");
+  };
+  hooks.onLeft = [this](const std::string& scene) {
+    spdlog::info("the table sent the player to {}", scene);
+    OfferAnotherTable();
+  };
+  return hooks;
+}
+
+void App::OfferToClose(const std::string& why) {
+  session_->GetServices().alert->Show("Teen Patti", why,
+                                      AlertButton{"Close", [this] { engine_->Quit(); }});
+}
+
+void App::OfferAnotherTable() {
+  session_->GetServices().alert->Show(
+      "Teen Patti", "You have left the table.",
+      AlertButton{"Play again", [this] { session_->JoinTable(); }},
+      AlertButton{"Close", [this] { engine_->Quit(); }});
 }
 
 void App::WatchTable() {

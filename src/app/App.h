@@ -5,19 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "app/AppOptions.h"
 #include "app/Autoplay.h"
+#include "app/TableSession.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/SettingsStore.h"
 
-namespace CLI {
-class App;
-}
-
 namespace kp {
 
 class GameWindow;
-class TableSession;
 class TableWatch;
 
 // The program: reads the command line and the configuration file, builds the engine, the scenes
@@ -29,18 +26,7 @@ class TableWatch;
 // Without one, nobody could play, so a bot does: the headless autoplay of a few games.
 class App {
  public:
-  struct Options {
-    bool headless = false;     // no window, whatever the display
-    std::uint64_t frames = 0;  // 0: run until asked to quit
-    std::filesystem::path dataFolder;  // empty: the user's data folder
-    bool autoplay = false;             // play games at a table with the TableBot, then exit
-    // The games, the table and the server; the windowed player's session uses the same.
-    AutoplayOptions autoplayOptions;
-    std::string configFile;  // TOML with a [deployment] table
-    bool softwareRenderer = false;
-    std::filesystem::path screenshotWhenDealt;
-    bool printTurns = false;
-  };
+  using Options = AppOptions;
 
   App();
   ~App();
@@ -60,16 +46,13 @@ class App {
   SettingsStore& Settings() { return *settings_; }
 
  private:
-  void AddOptions(CLI::App& cli);
-  void AddAutoplayOptions(CLI::App& cli);
-  void AddServerOptions(CLI::App& cli);
-  void AddWindowOptions(CLI::App& cli);
-  void ChooseMode();
-  // The configuration file's server, key, IV and CA, where the command line left them unset.
-  void ReadConfigFile();
   void Start();
   void StartAutoplay(const std::filesystem::path& folder);
   void StartSession(const std::filesystem::path& folder);
+  TableSession::Hooks SessionHooks();
+  // The player learns in the window why the table is gone, and chooses what comes next.
+  void OfferToClose(const std::string& why);
+  void OfferAnotherTable();
   void WatchTable();
   void RegisterScenes();
   std::uint64_t Loop();
