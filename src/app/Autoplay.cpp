@@ -64,7 +64,7 @@ void Autoplay::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
 void Autoplay::OnHandled(const TableEvent& event, bool completed) {
   ++handled_;
   const std::string& kind = event.Data().responseMessage;
-  std::printf("push %-22s %s\n", kind.c_str(), SeatLine().c_str());
+  std::printf("push %-22s %s%s\n", kind.c_str(), SeatLine().c_str(), Refusal(event).c_str());
   std::fflush(stdout);
   if (!completed) Fail("the handler of \"" + kind + "\" failed");
   InviteGuest();
@@ -115,6 +115,13 @@ void Autoplay::CheckChips(const TableEvent& event) {
   if (shown != expected || me.chips != record)
     Fail(game + ": the local seat shows " + shown + " (" + me.chips + ") but the server has " +
          record);
+}
+
+// A push that is not "success" (a move the server refused, most often) says why.
+std::string Autoplay::Refusal(const TableEvent& event) {
+  const TableResponseData& data = event.Data();
+  if (data.IsSuccess()) return "";
+  return " refused (" + data.status + "): " + data.popupMessageBody;
 }
 
 std::string Autoplay::SeatLine() const {

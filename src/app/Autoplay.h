@@ -51,6 +51,7 @@ class Autoplay {
   void Fail(std::string why, bool fatal = false);
   void Finish();
   std::string SeatLine() const;
+  static std::string Refusal(const TableEvent& event);
 
   Engine& engine_;
   AutoplayOptions options_;

@@ -42,7 +42,7 @@ void TableBot::Think() {
 bool TableBot::AnswerSideShow() {
   const TableElements& t = *view_.tableElements;
   if (!Shown(t.sideShowPanelGO)) return false;
-  return Chance(0.5) ? Press(t.acceptSideShowButton) : Press(t.declineSideShowButton);
+  return Chance(0.8) ? Press(t.acceptSideShowButton) : Press(t.declineSideShowButton);
 }
 
 bool TableBot::ChooseVariation() {
@@ -57,15 +57,17 @@ bool TableBot::PlayTurn() {
   TableElements& t = *view_.tableElements;
   PlayerElements& me =
       *view_.players->_players[GetPlayersWithPosition::kLocalSeat].pController->pElements;
-  if (Shown(me.viewCardButton) && Chance(0.15))
+  const bool myTurn = Shown(t.chaalMenuGO);
+  if (Shown(me.viewCardButton) && Chance(myTurn ? 0.5 : 0.1))
     if (Press(me.viewCardButton->GetComponent<Button>())) return true;
-  if (!Shown(t.chaalMenuGO)) {
+  if (!myTurn) {
     Toggle* preselect = t.chaalButtonToggle;
     return Shown(t.chaalNONMenuGO) && preselect && !preselect->IsOn() && Chance(0.05) &&
            preselect->Click();
   }
-  if (Chance(0.4) && Press(t.showButton)) return true;
-  if (Chance(0.08) && Press(t.packButton)) return true;
+  // Shows and side shows end a game sooner than bets do, and a test run is made of whole games.
+  if (Chance(0.8) && Press(t.showButton)) return true;
+  if (Chance(0.05) && Press(t.packButton)) return true;
   if (Chance(0.2)) Press(t.increaseButton);
   if (Press(t.chaalButton)) return true;
   return Press(t.packButton);
