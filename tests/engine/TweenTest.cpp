@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,76 @@ TEST_F(TweenTest, SequencesCarryLeftoverTimeToTheNextStep) {
   EXPECT_EQ(log.size(), 3u);
   EXPECT_FALSE(first.IsActive()) << "steps end with their sequence";
   EXPECT_FALSE(seq.IsActive());
+}
+
+// A random timeline of linear steps, joins, inserts, intervals and callbacks, checked frame by
+// frame against its plain arithmetic: every step on its value, every callback and completion in
+// the first frame at or past its time, once. Times are whole frames, so every boundary is hit.
+TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
+  enum Op { kAppend, kJoin, kInsert, kInterval, kCallback };
+  struct Step {
+    int start = 0, length = 0;  // frames
+    bool callback = false;
+    float value = -1.f;
+    int doneFrame = -1;
+    int calls = 0;
+  };
+  for (float dt : {1.f / 16.f, 1.f / 60.f}) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 30; ++round) {
+      std::vector<Step> steps;
+      steps.reserve(16);  // never moves: the callbacks point into it
+      int frame = 0, seqDone = -1;
+      int length = 0, lastStart = 0;  // the timeline as the sequence builds it
+      Sequence seq = Tweens::NewSequence(el);
+      for (int n = 3 + random() % 8; n > 0; --n) {
+        const Op op = static_cast<Op>(random() % 5);
+        const int frames = 1 + random() % 20;
+        if (op == kInterval) {
+          length += frames;
+          seq.AppendInterval(frames * dt);
+          continue;
+        }
+        Step& st = steps.emplace_back();
+        if (op == kCallback) {
+          st.callback = true;
+          st.start = length;
+          seq.AppendCallback([&st, &frame] { ++st.calls, st.doneFrame = frame; });
+          continue;
+        }
+        st.length = frames;
+        st.start = op == kAppend ? length : op == kJoin ? lastStart : static_cast<int>(random() % 30);
+        if (op != kJoin) lastStart = st.start;
+        length = std::max(length, st.start + st.length);
+        Tween t = Tweens::Value(el, 0.f, 1.f, st.length * dt, [&st](float v) { st.value = v; })
+                      .SetEase(Ease::Linear)
+                      .OnComplete([&st, &frame] { ++st.calls, st.doneFrame = frame; });
+        if (op == kAppend) seq.Append(t);
+        if (op == kJoin) seq.Join(t);
+        if (op == kInsert) seq.Insert(st.start * dt, t);
+      }
+      seq.OnComplete([&] { seqDone = frame; });
+      for (frame = 1; frame <= length + 2; ++frame) {
+        engine.Step(dt);
+        for (const Step& st : steps) {
+          if (st.callback) continue;
+          const float want = frame < st.start ? -1.f
+                             : frame >= st.start + st.length
+                                 ? 1.f
+                                 : static_cast<float>(frame - st.start) / st.length;
+          ASSERT_NEAR(st.value, want, 1e-4f) << "dt " << dt << " round " << round << " frame "
+                                             << frame << " step at " << st.start;
+        }
+      }
+      for (const Step& st : steps) {
+        EXPECT_EQ(st.calls, 1) << "dt " << dt << " round " << round;
+        EXPECT_EQ(st.doneFrame, std::max(st.start + st.length, 1))
+            << "dt " << dt << " round " << round << " step at " << st.start
+            << (st.callback ? " (callback)" : "");
+      }
+      EXPECT_EQ(seqDone, std::max(length, 1)) << "dt " << dt << " round " << round;
+    }
+  }
 }
 
 TEST_F(TweenTest, JoinInsertIntervalAndTheOrderOfAnimationsOnOneProperty) {

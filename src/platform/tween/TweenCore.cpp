@@ -7,50 +7,45 @@
 
 namespace kp {
 
-namespace {
-// As for timed tasks: frame times are sums of float steps, so an end this close is reached.
-constexpr double kTimeTolerance = 1e-5;
-}  // namespace
-
 void TweenCore::EnsureBegun() {
   if (begun) return;
   begun = true;
   Begin();
 }
 
-void TweenCore::Apply(int loopIndex, float raw) {
+void TweenCore::Apply(int loopIndex, double raw) {
   const bool backwards = loopType == LoopType::Yoyo && loopIndex % 2 == 1;
-  const float t = backwards ? 1.f - raw : raw;
-  Render(loopIndex, Evaluate(ease, t, overshoot));
+  const double t = backwards ? 1.0 - raw : raw;
+  RenderAt(loopIndex, t, Evaluate(ease, static_cast<float>(t), overshoot));
 }
 
 bool TweenCore::Advance(double dt) {
   if (delayLeft < 0.0) delayLeft = delay;
   if (delayLeft > 0.0) {
     delayLeft -= dt;
-    if (delayLeft > kTimeTolerance) return false;
+    if (delayLeft > kTweenTimeTolerance) return false;
     dt = delayLeft < 0.0 ? -delayLeft : 0.0;  // time past the delay counts for the tween
     delayLeft = 0.0;
   }
   EnsureBegun();
   const double len = Length();
   if (len <= 0.0) {
-    Apply(FiniteLoops() - 1, 1.f);
+    Apply(FiniteLoops() - 1, 1.0);
     return true;
   }
   loopTime += dt;
-  while (loopTime >= len - kTimeTolerance) {
+  while (loopTime >= len - kTweenTimeTolerance) {
     if (loops >= 1 && loop + 1 >= loops) {
-      Apply(loop, 1.f);
+      Apply(loop, 1.0);
       return true;
     }
     // The old loop ends on its exact end value before the next one starts.
-    Apply(loop, 1.f);
+    Apply(loop, 1.0);
     loopTime = std::max(0.0, loopTime - len);
     ++loop;
     Rewind();
   }
-  Apply(loop, static_cast<float>(loopTime / len));
+  Apply(loop, loopTime / len);
   return false;
 }
 
@@ -63,7 +58,7 @@ void TweenCore::Goto(double t) {
   int k = n - 1;
   double raw = 1.0;
   bool atEnd = true;
-  if (len > 0.0 && local < len * n - kTimeTolerance) {
+  if (len > 0.0 && local < len * n - kTweenTimeTolerance) {
     k = std::min(static_cast<int>(local / len), n - 1);
     raw = std::clamp((local - k * len) / len, 0.0, 1.0);
     atEnd = false;
@@ -72,7 +67,7 @@ void TweenCore::Goto(double t) {
     loop = k;
     Rewind();
   }
-  Apply(k, static_cast<float>(raw));
+  Apply(k, raw);
   if (atEnd) FireComplete();
 }
 
@@ -80,7 +75,7 @@ void TweenCore::Rewind() {}
 
 void TweenCore::JumpToEnd() {
   EnsureBegun();
-  Apply(loops < 1 ? loop : loops - 1, 1.f);
+  Apply(loops < 1 ? loop : loops - 1, 1.0);
 }
 
 void TweenCore::FireComplete() {

@@ -13,6 +13,9 @@ namespace kp {
 
 class Engine;
 
+// As for timed tasks: frame times are sums of float steps, so a time this close is reached.
+inline constexpr double kTweenTimeTolerance = 1e-5;
+
 // The state of one tween, shared by its handles and the runner. Internal to the tween engine.
 // A top-level tween is advanced by the runner (Advance); a step of a sequence is placed on the
 // sequence's timeline (Goto). Subclasses take their start value in Begin() and apply a progress
@@ -70,7 +73,13 @@ class TweenCore {
  protected:
   virtual void Begin() {}
   virtual void Render(int loopIndex, float eased) = 0;
-  void Apply(int loopIndex, float raw);
+  // raw: the progress through the loop in double, for a timeline that must hit its times
+  // exactly (a sequence); others render the eased value.
+  virtual void RenderAt(int loopIndex, double raw, float eased) {
+    (void)raw;
+    Render(loopIndex, eased);
+  }
+  void Apply(int loopIndex, double raw);
   void EnsureBegun();
 };
 

@@ -222,8 +222,11 @@ class SequenceCore : public TweenCore {
   }
 
  protected:
-  void Render(int, float e) override {
-    const double local = length * e;
+  void Render(int k, float e) override { RenderAt(k, e, e); }
+  void RenderAt(int, double raw, float eased) override {
+    // Linear (the usual case): the time in double, so that a step or callback due at a frame's
+    // time is reached in that frame, not one later through float rounding.
+    const double local = length * (ease == Ease::Linear ? raw : eased) + kTweenTimeTolerance;
     for (std::size_t i = 0; i < items.size(); ++i) {
       Item& item = items[i];
       if (!item.tween) {
@@ -247,7 +250,7 @@ class SequenceCore : public TweenCore {
         }
       } else if (local >= item.start) {
         item.done = false;
-        step.Goto(local - item.start);
+        step.Goto(std::max(0.0, local - kTweenTimeTolerance - item.start));
       } else if (item.done || step.begun) {
         // Going back past the step (yoyo, or a restart): it plays again next time.
         item.done = false;
