@@ -163,7 +163,7 @@ TEST_F(TweenTest, SequencesCarryLeftoverTimeToTheNextStep) {
 TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
   enum Op { kAppend, kJoin, kInsert, kInterval, kCallback };
   struct Step {
-    int start = 0, length = 0;  // frames
+    int start = 0, delay = 0, length = 0;  // frames; the value moves from start + delay
     bool callback = false;
     float value = -1.f;
     int doneFrame = -1;
@@ -193,11 +193,13 @@ TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
           continue;
         }
         st.length = frames;
+        st.delay = random() % 3 == 0 ? static_cast<int>(random() % 10) : 0;
         st.start = op == kAppend ? length : op == kJoin ? lastStart : static_cast<int>(random() % 30);
         if (op != kJoin) lastStart = st.start;
-        length = std::max(length, st.start + st.length);
+        length = std::max(length, st.start + st.delay + st.length);
         Tween t = Tweens::Value(el, 0.f, 1.f, st.length * dt, [&st](float v) { st.value = v; })
                       .SetEase(Ease::Linear)
+                      .SetDelay(st.delay * dt)
                       .OnComplete([&st, &frame] { ++st.calls, st.doneFrame = frame; });
         if (op == kAppend) seq.Append(t);
         if (op == kJoin) seq.Join(t);
@@ -208,17 +210,17 @@ TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
         engine.Step(dt);
         for (const Step& st : steps) {
           if (st.callback) continue;
-          const float want = frame < st.start ? -1.f
-                             : frame >= st.start + st.length
-                                 ? 1.f
-                                 : static_cast<float>(frame - st.start) / st.length;
+          const int from = st.start + st.delay;
+          const float want = frame < from                 ? -1.f
+                             : frame >= from + st.length ? 1.f
+                                                         : static_cast<float>(frame - from) / st.length;
           ASSERT_NEAR(st.value, want, 1e-4f) << "dt " << dt << " round " << round << " frame "
                                              << frame << " step at " << st.start;
         }
       }
       for (const Step& st : steps) {
         EXPECT_EQ(st.calls, 1) << "dt " << dt << " round " << round;
-        EXPECT_EQ(st.doneFrame, std::max(st.start + st.length, 1))
+        EXPECT_EQ(st.doneFrame, std::max(st.start + st.delay + st.length, 1))
             << "dt " << dt << " round " << round << " step at " << st.start
             << (st.callback ? " (callback)" : "");
       }

@@ -50,11 +50,11 @@ bool TweenCore::Advance(double dt) {
 }
 
 void TweenCore::Goto(double t) {
-  if (t < delay) return;
+  if (t < delay - kTweenTimeTolerance) return;
   EnsureBegun();
   const double len = Length();
   const int n = FiniteLoops();
-  const double local = t - delay;
+  const double local = std::max(0.0, t - delay);
   int k = n - 1;
   double raw = 1.0;
   bool atEnd = true;
