@@ -91,12 +91,17 @@ class WindowedTableTest : public ::testing::Test {
     return config;
   }
 
+  // SDL's software renderer, as on a machine without a GPU (Xvfb's OpenGL would be Mesa's
+  // software rasteriser anyway, at twice the memory).
   void StartApp(const fs::path& screenshot) {
     app_ = std::make_unique<ChildProcess>(ChildProcess::Options{
         {std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--config", WriteConfig().string(),
          "--data-dir", (folder_ / "client").string(), "--screenshot-when-dealt",
-         screenshot.string(), "--print-turns"},
-        {{"DISPLAY", display_->Name()}, {"SDL_AUDIODRIVER", "dummy"}},
+         screenshot.string(), "--print-turns", "--software"},
+        {{"DISPLAY", display_->Name()},
+         {"SDL_AUDIODRIVER", "dummy"},
+         {"LSAN_OPTIONS", "suppressions=" + std::string(KP_SOURCE_DIR) +
+                              "/tests/gui/desktop-libraries.supp:print_suppressions=0"}},
         folder_ / "app.log"});
   }
 
