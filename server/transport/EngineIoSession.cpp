@@ -6,6 +6,8 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/JsonWriter.h"
@@ -160,8 +162,14 @@ void EngineIoSession::Send(std::string_view event, std::string_view plainJson) {
   if (plainJson.empty()) {
     frame = EncodeEvent(event);
   } else {
-    auto cipher = context_.cipher.Encrypt(plainJson);
-    frame = EncodeEvent(event, "{\"data\":" + JsonQuote(cipher) + "}");
+    const auto handedOver = std::chrono::steady_clock::now();
+    auto object = "{\"data\":" + JsonQuote(context_.cipher.Encrypt(plainJson));
+    if (context_.engineIo.stampPushes) {
+      object += ",\"sentNs\":" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                     handedOver.time_since_epoch())
+                                                     .count());
+    }
+    frame = EncodeEvent(event, object + "}");
   }
   asio::dispatch(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
     self->Enqueue(std::move(frame));
@@ -186,6 +194,9 @@ void EngineIoSession::DoWrite() {
 
 void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
   writing_ = false;
+  // The socket may have ended while this write was under way (its completion already queued
+  // as a success): what is left of the queue goes with it.
+  if (finished_) return queue_.clear();
   if (ec) return Finish("write failed");
   queue_.pop_front();
   if (!queue_.empty()) return DoWrite();
@@ -232,7 +243,8 @@ void EngineIoSession::Finish(const char* why) {
   spdlog::info("table socket {} ({}) ended: {}", sid_, peer_, why);
   pingTimer_.cancel();
   connectTimer_.cancel();
-  queue_.clear();
+  // A write under way still reads the front frame; OnWrite lets the queue go when it returns.
+  if (!writing_) queue_.clear();
   context_.hub.OnDisconnect(*this);
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

@@ -155,5 +155,34 @@ TEST_F(TableGame, AGameWithBotsFinishesAndKeepsEveryChip) {
   ExpectConserved();
 }
 
+// Clients make the server queue long runs of large pongs that they do not read, then leave (an
+// Engine.IO close, or a cut connection): the server ends those sockets while their writes are
+// under way, and must go on serving and stop cleanly.
+class TableSocketLeaving : public ServerFixture {};
+
+TEST_F(TableSocketLeaving, ClientsThatLeaveWhileTheServerWritesLeaveItServing) {
+  const std::string bigPing = "2" + std::string(200'000, 'p');
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::unique_ptr<WsClient>> clients;
+    for (int c = 0; c < 8; ++c) {
+      clients.push_back(std::make_unique<WsClient>(server->Port(), Ca()));
+      ASSERT_TRUE(clients.back()->Read());
+      clients.back()->Send("40");
+    }
+    for (int ping = 0; ping < 6; ++ping) {
+      for (auto& client : clients) client->Send(bigPing);
+    }
+    for (std::size_t c = 0; c < clients.size(); ++c) {
+      if (c % 2 == 0) clients[c]->Send("1");
+      else clients[c]->Drop();
+    }
+  }
+  WsClient ws(server->Port(), Ca());
+  ws.Read();
+  ws.Send("2probe");
+  EXPECT_EQ(ws.ReadUntil("3"), "3probe");
+  server->Stop();
+}
+
 }  // namespace
 }  // namespace kp::server::test

@@ -40,6 +40,12 @@ class WsClient {
 
   void Send(const std::string& frame) { ws_.write(boost::asio::buffer(frame)); }
 
+  // Cuts the connection without a closing handshake, as a phone that loses its network does.
+  void Drop() {
+    boost::beast::error_code ignored;
+    boost::beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
   // The next frame, or kClosed, or nothing when `deadline` passes first.
   std::optional<std::string> Read(std::chrono::milliseconds deadline = std::chrono::seconds(5)) {
     std::optional<std::string> frame;
