@@ -164,6 +164,7 @@ TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
   enum Op { kAppend, kJoin, kInsert, kInterval, kCallback };
   struct Step {
     int start = 0, delay = 0, length = 0;  // frames; the value moves from start + delay
+    int loops = 1;                         // restarting
     bool callback = false;
     float value = -1.f;
     int doneFrame = -1;
@@ -194,12 +195,14 @@ TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
         }
         st.length = frames;
         st.delay = random() % 3 == 0 ? static_cast<int>(random() % 10) : 0;
+        st.loops = random() % 3 == 0 ? 2 + static_cast<int>(random() % 3) : 1;
         st.start = op == kAppend ? length : op == kJoin ? lastStart : static_cast<int>(random() % 30);
         if (op != kJoin) lastStart = st.start;
-        length = std::max(length, st.start + st.delay + st.length);
+        length = std::max(length, st.start + st.delay + st.length * st.loops);
         Tween t = Tweens::Value(el, 0.f, 1.f, st.length * dt, [&st](float v) { st.value = v; })
                       .SetEase(Ease::Linear)
                       .SetDelay(st.delay * dt)
+                      .SetLoops(st.loops)
                       .OnComplete([&st, &frame] { ++st.calls, st.doneFrame = frame; });
         if (op == kAppend) seq.Append(t);
         if (op == kJoin) seq.Join(t);
@@ -211,16 +214,17 @@ TEST_F(TweenTest, RandomSequencesFollowTheirTimelineFrameByFrame) {
         for (const Step& st : steps) {
           if (st.callback) continue;
           const int from = st.start + st.delay;
-          const float want = frame < from                 ? -1.f
-                             : frame >= from + st.length ? 1.f
-                                                         : static_cast<float>(frame - from) / st.length;
+          const float want = frame < from ? -1.f
+                             : frame >= from + st.length * st.loops
+                                 ? 1.f
+                                 : static_cast<float>((frame - from) % st.length) / st.length;
           ASSERT_NEAR(st.value, want, 1e-4f) << "dt " << dt << " round " << round << " frame "
                                              << frame << " step at " << st.start;
         }
       }
       for (const Step& st : steps) {
         EXPECT_EQ(st.calls, 1) << "dt " << dt << " round " << round;
-        EXPECT_EQ(st.doneFrame, std::max(st.start + st.delay + st.length, 1))
+        EXPECT_EQ(st.doneFrame, std::max(st.start + st.delay + st.length * st.loops, 1))
             << "dt " << dt << " round " << round << " step at " << st.start
             << (st.callback ? " (callback)" : "");
       }

@@ -59,7 +59,8 @@ void TweenCore::Goto(double t) {
   double raw = 1.0;
   bool atEnd = true;
   if (len > 0.0 && local < len * n - kTweenTimeTolerance) {
-    k = std::min(static_cast<int>(local / len), n - 1);
+    // On a boundary between loops the next loop has begun, as when advancing frame by frame.
+    k = std::min(static_cast<int>((local + kTweenTimeTolerance) / len), n - 1);
     raw = std::clamp((local - k * len) / len, 0.0, 1.0);
     atEnd = false;
   }
