@@ -1,11 +1,24 @@
-// Load on the local game server: N players, each its own Socket.IO connection over wss, seated
-// five to a table (N/5 tables) and playing at the fast pace: every player bets on his turn and
-// chats every two seconds. The server runs as its own process (kesmarilo-server, 2 threads,
-// pinned to 2 cores when the machine has 4 or more), so its memory is its own.
+// Load on the local game server: N players, each its own Socket.IO connection over wss (our
+// SocketIoClient, as the game uses it), seated five to a table (N/5 tables) and playing at the
+// fast pace: every player bets on his turn and chats every two seconds or so (a tenth of that in
+// the heavy run). The server runs as
+// its own process (kesmarilo-server, 2 threads), so its memory is its own; on a machine of 4 or
+// more cores it is pinned to cores 0 and 1 and the harness to the others.
 //
-// Reported: pushes/s received by all players, the latency of a chat line from the sender's emit
-// to each player's receipt of the relayed push (p50, p99; it includes the way up, so it bounds
-// the push latency from above), and the server's peak resident memory and CPU.
+// Reported, over a 10-second window once every player is seated:
+//   pushes_per_s      pushes received by all players together
+//   push_p50/p99_ms   push latency: from the moment the server hands a push to its transport
+//                     (the "sentNs" stamp of --stamp-pushes, read on CLOCK_MONOTONIC, which the
+//                     two processes share) to the moment the client's handler gets it from
+//                     Pump on its driver thread, as the game would on its main thread
+//   chat_p50/p99_ms   a chat line from the sender's emit to each player's handler: the way up,
+//                     the table and the way down
+//   server_peak_MB    the server's VmHWM;  server_cpu_cores  its CPU time per second
+//
+// The connections are SocketIoClients rather than a Beast loop of the harness's own, so that no
+// further translation unit compiles the WebSocket templates; each client runs its own network
+// thread (N threads) and hands its events over through its inbox, which a few driver threads
+// drain (each pumps its own share of the players, as the game's frame loop pumps its one).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -17,27 +30,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <boost/beast/websocket/stream.hpp>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -47,15 +45,13 @@
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/Record.h"
+#include "platform/socketio/SocketIoClient.h"
 #include "platform/socketio/SocketIoPacket.h"
 
 extern char** environ;
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using Clock = std::chrono::steady_clock;
 
 std::string ReadText(const std::filesystem::path& file) {
@@ -77,7 +73,8 @@ class ServerProcess {
     std::vector<std::string> args{std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server",
                                   "--data", folder_.string(), "--port", "0", "--fast-pace",
                                   "--bot-count", "0", "--threads", "2",
-                                  "--start-chips", "1000000000", "--bot-chat=false"};
+                                  "--start-chips", "1000000000", "--bot-chat=false",
+                                  "--stamp-pushes"};
     if (!cores.empty()) args.insert(args.begin(), {"taskset", "-c", cores});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -99,7 +96,10 @@ class ServerProcess {
   }
   ~ServerProcess() {
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      std::fprintf(stderr, "kesmarilo-server did not end cleanly (wait status %d)\n", status);
     std::filesystem::remove_all(folder_);
   }
 
@@ -188,131 +188,97 @@ class Rest {
   std::string body_;
 };
 
-struct Stats {
-  std::atomic<std::int64_t> pushes{0};
-  std::atomic<int> seated{0};
-  std::atomic<bool> measuring{false};
-  std::mutex mutex;
-  std::vector<double> chatLatencyMs;
-};
-
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
       .count();
 }
 
-class Player : public std::enable_shared_from_this<Player> {
+// What the players of one driver thread saw; `measuring` and `seated` are shared by all.
+struct Stats {
+  std::atomic<bool>& measuring;
+  std::atomic<int>& seated;
+  std::int64_t pushes = 0;
+  std::vector<double> pushLatencyMs;
+  std::vector<double> chatLatencyMs;
+};
+
+// One player: a table connection of his own, made and driven by one driver thread.
+class Player {
  public:
-  Player(asio::io_context& io, asio::ssl::context& tls, const kp::EncDec& cipher, Stats& stats,
-         std::string playerId, std::string tbid)
-      : ws_(asio::make_strand(io), tls), chatTimer_(ws_.get_executor()), cipher_(cipher),
-        stats_(stats), playerId_(std::move(playerId)), tbid_(std::move(tbid)) {}
-
-  void Start(const asio::ip::tcp::endpoint& server) {
-    beast::get_lowest_layer(ws_).async_connect(server, [self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
-      SSL_set_tlsext_host_name(self->ws_.next_layer().native_handle(), "localhost");
-      self->ws_.next_layer().async_handshake(asio::ssl::stream_base::client, [self](beast::error_code ec) {
-        if (ec) return;
-        self->ws_.async_handshake("localhost", "/socket.io/?EIO=4&transport=websocket",
-                                  [self](beast::error_code ec) {
-                                    if (ec) return;
-                                    self->ws_.text(true);
-                                    self->Read();
-                                  });
-      });
-    });
+  Player(const std::string& url, const std::string& ca, const kp::EncDec& cipher, Stats& stats,
+         std::string playerId, std::string tbid, std::chrono::milliseconds chatEvery)
+      : socket_(kp::SocketIoSettings{ca}), cipher_(cipher), stats_(stats),
+        playerId_(std::move(playerId)), tbid_(std::move(tbid)), chatEvery_(chatEvery) {
+    socket_.On("connect", [this](const std::string&) { OnConnect(); });
+    socket_.On("tableResponse", [this](const std::string& argument) { OnPush(argument); });
+    socket_.Connect(url);
   }
 
-  void Stop() {
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
-      self->stopped_ = true;
-      self->chatTimer_.cancel();
-      beast::get_lowest_layer(self->ws_).close();
-    });
+  // Hands over what arrived and chats when it is time.
+  void Pump(Clock::time_point now) {
+    socket_.Pump();
+    if (seated_ && now >= nextChat_) {
+      kp::ChaatJSON chat{playerId_, "t" + std::to_string(NowNs())};
+      Emit("send_message", kp::WriteRecord(chat));
+      ScheduleChat(now);
+    }
   }
+
+  void Close() { socket_.Close(); }
 
  private:
-  void Read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return;
-      auto frame = beast::buffers_to_string(self->buffer_.data());
-      self->buffer_.consume(self->buffer_.size());
-      self->OnFrame(frame);
-      self->Read();
-    });
+  void OnConnect() {
+    if (joined_) return;
+    joined_ = true;
+    kp::PlayerLoginJSON play{tbid_, playerId_, "limit", "100"};
+    Emit("play", kp::WriteRecord(play));
   }
 
-  void OnFrame(const std::string& frame) {
-    if (frame.starts_with("0")) return Write("40");
-    if (frame == "2") return Write("3");
-    if (frame.starts_with("40")) {
-      kp::PlayerLoginJSON play{tbid_, playerId_, "limit", "100"};
-      Emit("play", kp::WriteRecord(play));
-      return;
+  void OnPush(const std::string& argument) {
+    const auto receivedNs = NowNs();
+    auto envelope = kp::JsonDocument::Parse(argument);
+    if (stats_.measuring) {
+      ++stats_.pushes;
+      if (auto sent = envelope.Root()["sentNs"].GetInt64())
+        stats_.pushLatencyMs.push_back(static_cast<double>(receivedNs - *sent) / 1e6);
     }
-    if (!frame.starts_with("42")) return;
-    auto packet = kp::SocketIoPacket::Decode(frame);
-    if (!packet || packet->name != "tableResponse") return;
-    auto receivedNs = NowNs();
-    if (stats_.measuring) stats_.pushes++;
-    auto envelope = kp::JsonDocument::Parse(packet->FirstArgument());
     auto push = kp::JsonDocument::Parse(cipher_.Decrypt(envelope.Root()["data"].AsString()));
     auto message = push.Root()["responseMessage"].AsString();
     auto first = push.Root()["response"][0];
     if (message == "get_table_info" && !seated_) {
       seated_ = true;
-      stats_.seated++;
-      ScheduleChat();
+      ++stats_.seated;
+      ScheduleChat(Clock::now());
     } else if (message == "user_turn" && first["playerId"].AsString() == playerId_) {
       Emit("play_chaal", R"({"multiplier":"1"})");
     } else if (message == "send_message" && stats_.measuring) {
       auto text = first["messages"].AsString();
       if (text.starts_with("t")) {
         auto sentNs = std::stoll(std::string(text.substr(1)));
-        std::lock_guard lock(stats_.mutex);
         stats_.chatLatencyMs.push_back(static_cast<double>(receivedNs - sentNs) / 1e6);
       }
     }
   }
 
-  void ScheduleChat() {
+  void ScheduleChat(Clock::time_point now) {
     thread_local std::mt19937 random{std::random_device{}()};
-    chatTimer_.expires_after(std::chrono::milliseconds(1500 + random() % 1000));
-    chatTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->stopped_) return;
-      kp::ChaatJSON chat{self->playerId_, "t" + std::to_string(NowNs())};
-      self->Emit("send_message", kp::WriteRecord(chat));
-      self->ScheduleChat();
-    });
+    // Spread over [chatEvery / 2, chatEvery * 3 / 2) so that the tables do not chat in step.
+    const auto spread = static_cast<unsigned>(chatEvery_.count());
+    nextChat_ = now + chatEvery_ / 2 + std::chrono::milliseconds(random() % std::max(1u, spread));
   }
 
-  void Emit(std::string_view event, const std::string& plain) {
-    Write(kp::EncodeEvent(event, "{\"data\":" + kp::JsonQuote(cipher_.Encrypt(plain)) + "}"));
+  void Emit(const std::string& event, const std::string& plain) {
+    socket_.Emit(event, "{\"data\":" + kp::JsonQuote(cipher_.Encrypt(plain)) + "}");
   }
 
-  void Write(std::string frame) {
-    if (stopped_) return;
-    queue_.push_back(std::move(frame));
-    if (queue_.size() == 1) DoWrite();
-  }
-  void DoWrite() {
-    ws_.async_write(asio::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return;
-      self->queue_.pop_front();
-      if (!self->queue_.empty()) self->DoWrite();
-    });
-  }
-
-  websocket::stream<asio::ssl::stream<beast::tcp_stream>> ws_;
-  asio::steady_timer chatTimer_;
+  kp::SocketIoClient socket_;
   const kp::EncDec& cipher_;
   Stats& stats_;
   std::string playerId_, tbid_;
-  beast::flat_buffer buffer_;
-  std::deque<std::string> queue_;
+  std::chrono::milliseconds chatEvery_;
+  Clock::time_point nextChat_{};
+  bool joined_ = false;
   bool seated_ = false;
-  bool stopped_ = false;
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -321,14 +287,59 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
+// Keeps the harness off the cores the server is pinned to.
+void PinHarnessAwayFrom(int serverCores) {
+  const auto cores = static_cast<int>(std::thread::hardware_concurrency());
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c = serverCores; c < cores; ++c) CPU_SET(c, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// A share of the players, made, pumped and closed on a thread of its own until told to stop.
+// A client's TLS context reads the system's trust store (tens of milliseconds), so the players
+// are made on these threads too.
+class Driver {
+ public:
+  Driver(std::atomic<bool>& measuring, std::atomic<int>& seated)
+      : stats_{measuring, seated, 0, {}, {}} {}
+
+  template <class MakePlayer>
+  void Start(std::vector<int> indices, MakePlayer make) {
+    thread_ = std::thread([this, indices = std::move(indices), make] {
+      std::vector<std::unique_ptr<Player>> players;
+      for (int i : indices) players.push_back(make(i, stats_));
+      while (!stop_) {
+        const auto now = Clock::now();
+        for (auto& p : players) p->Pump(now);
+        std::this_thread::yield();
+      }
+      for (auto& p : players) p->Close();
+    });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  const Stats& Seen() const { return stats_; }
+
+ private:
+  Stats stats_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 void BM_ServerLoad(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
-  const auto cores = std::thread::hardware_concurrency();
+  const std::chrono::milliseconds chatEvery{state.range(1)};
+  const bool pinned = std::thread::hardware_concurrency() >= 4;
   for (auto _ : state) {
-    ServerProcess server(cores >= 4 ? "0,1" : "");
+    ServerProcess server(pinned ? "0,1" : "");
+    if (pinned) PinHarnessAwayFrom(2);
     kp::EncDec cipher(server.key(), server.iv());
     Rest rest("https://127.0.0.1:" + std::to_string(server.port()), server.ca(), cipher);
     std::vector<std::string> tables;
+    const auto restStart = Clock::now();
     for (int i = 0; i < players; ++i) {
       auto id = "load_" + std::to_string(i);
       rest.Call("onUserLogin", R"({"playerId":")" + id + R"(","type":"d","type_facebook":"false",)"
@@ -338,57 +349,73 @@ void BM_ServerLoad(benchmark::State& state) {
                                               R"(","type":"limit","bootAmount":"100"})");
       tables.emplace_back(table.Root()["response"]["tbid"].AsString());
     }
+    state.counters["rest_s"] = std::chrono::duration<double>(Clock::now() - restStart).count();
     state.counters["tables"] = static_cast<double>(
         std::set<std::string>(tables.begin(), tables.end()).size());
 
-    asio::io_context io;
-    asio::ssl::context tls(asio::ssl::context::tls_client);
-    tls.load_verify_file(server.ca());
-    tls.set_verify_mode(asio::ssl::verify_peer);
-    Stats stats;
-    std::vector<std::shared_ptr<Player>> all;
-    asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), server.port());
-    for (int i = 0; i < players; ++i) {
-      all.push_back(std::make_shared<Player>(io, tls, cipher, stats, "load_" + std::to_string(i),
-                                             tables[static_cast<size_t>(i)]));
-      all.back()->Start(endpoint);
+    std::atomic<bool> measuring{false};
+    std::atomic<int> seated{0};
+    const auto connectStart = Clock::now();
+    const std::string url =
+        "wss://127.0.0.1:" + std::to_string(server.port()) + "/socket.io/?EIO=4&transport=websocket";
+    std::vector<std::unique_ptr<Driver>> drivers;
+    const int driverCount = 2;
+    for (int d = 0; d < driverCount; ++d) {
+      std::vector<int> share;
+      for (int i = d; i < players; i += driverCount) share.push_back(i);
+      drivers.push_back(std::make_unique<Driver>(measuring, seated));
+      drivers.back()->Start(std::move(share), [&, chatEvery](int i, Stats& stats) {
+        return std::make_unique<Player>(url, server.ca(), cipher, stats,
+                                        "load_" + std::to_string(i),
+                                        tables[static_cast<size_t>(i)], chatEvery);
+      });
     }
-    auto work = asio::make_work_guard(io);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 2; ++t) threads.emplace_back([&] { io.run(); });
-
-    auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (stats.seated < players && Clock::now() < deadline)
+    const auto seatDeadline = Clock::now() + std::chrono::seconds(90);
+    while (seated < players && Clock::now() < seatDeadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    state.counters["seated"] = stats.seated.load();
+    state.counters["seated"] = seated.load();
+    state.counters["seat_s"] = std::chrono::duration<double>(Clock::now() - connectStart).count();
 
     const auto window = std::chrono::seconds(10);
     auto cpuBefore = server.CpuSeconds();
-    stats.measuring = true;
+    measuring = true;
     auto start = Clock::now();
     std::this_thread::sleep_for(window);
-    stats.measuring = false;
+    measuring = false;
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     auto cpu = server.CpuSeconds() - cpuBefore;
-
-    state.counters["pushes_per_s"] = static_cast<double>(stats.pushes) / seconds;
-    {
-      std::lock_guard lock(stats.mutex);
-      state.counters["chat_p50_ms"] = Percentile(stats.chatLatencyMs, 0.50);
-      state.counters["chat_p99_ms"] = Percentile(stats.chatLatencyMs, 0.99);
-      state.counters["chat_samples"] = static_cast<double>(stats.chatLatencyMs.size());
-    }
     state.counters["server_peak_MB"] = server.PeakMegabytes();
-    state.counters["server_cpu_cores"] = cpu / seconds;
+    for (auto& d : drivers) d->Stop();
 
-    for (auto& p : all) p->Stop();
-    work.reset();
-    io.stop();
-    for (auto& t : threads) t.join();
+    std::int64_t pushes = 0;
+    std::vector<double> pushLatency, chatLatency;
+    for (auto& d : drivers) {
+      pushes += d->Seen().pushes;
+      pushLatency.insert(pushLatency.end(), d->Seen().pushLatencyMs.begin(),
+                         d->Seen().pushLatencyMs.end());
+      chatLatency.insert(chatLatency.end(), d->Seen().chatLatencyMs.begin(),
+                         d->Seen().chatLatencyMs.end());
+    }
+    state.counters["pushes_per_s"] = static_cast<double>(pushes) / seconds;
+    state.counters["push_p50_ms"] = Percentile(pushLatency, 0.50);
+    state.counters["push_p99_ms"] = Percentile(pushLatency, 0.99);
+    state.counters["push_max_ms"] = Percentile(pushLatency, 1.0);
+    state.counters["chat_p50_ms"] = Percentile(chatLatency, 0.50);
+    state.counters["chat_p99_ms"] = Percentile(chatLatency, 0.99);
+    state.counters["server_cpu_cores"] = cpu / seconds;
+    drivers.clear();
   }
 }
 
-BENCHMARK(BM_ServerLoad)->Arg(200)->Arg(1000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// {players, ms between two chat lines of a player}: the game's own pace, then ten times the chat.
+BENCHMARK(BM_ServerLoad)
+    ->ArgNames({"players", "chat_ms"})
+    ->Args({200, 2000})
+    ->Args({1000, 2000})
+    ->Args({1000, 200})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

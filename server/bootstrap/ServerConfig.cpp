@@ -20,6 +20,9 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("ping_timeout", pingTimeout, "Engine.IO ping timeout (ms)");
   f("connect_timeout", connectTimeout, "time allowed for the Socket.IO connect (ms)");
   f("max_payload", maxPayload, "largest frame accepted (bytes)");
+  f("stamp_pushes", stampPushes,
+    "every pushed event also carries \"sentNs\", its send time on the machine's monotonic "
+    "clock (load measurements)");
   f("cert_file", certFile, "TLS certificate (PEM) instead of the generated one");
   f("cert_key_file", certKeyFile, "TLS private key (PEM) instead of the generated one");
   f("cipher_key_file", cipherKeyFile, "payload cipher key (32 ASCII characters)");
