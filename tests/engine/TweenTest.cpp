@@ -324,6 +324,30 @@ TEST_F(TweenTest, ForeverLoopsKeepTurningUntilKilled) {
   EXPECT_EQ(completions, 0) << "killing is not completing";
 }
 
+TEST_F(TweenTest, ASequenceInsideASequenceRunsOnItsParentsTimeline) {
+  // A card turn with its own little sequence (grow, then shrink), after a pause, in a deal.
+  float turn = 0.f, grow = 1.f;
+  std::vector<std::string> log;
+  Sequence inner = Tweens::NewSequence(el);
+  inner.Append(Tweens::Value(el, 1.f, 1.5f, 0.25f, [&](float v) { grow = v; }).SetEase(Ease::Linear))
+      .AppendCallback([&] { log.push_back("grown at " + std::to_string(engine.FrameCount())); })
+      .Append(Tweens::Value(el, 1.5f, 1.f, 0.25f, [&](float v) { grow = v; }))
+      .OnComplete([&] { log.push_back("inner done at " + std::to_string(engine.FrameCount())); });
+  Sequence outer = Tweens::NewSequence(el);
+  outer.AppendInterval(0.5f)
+      .Append(inner)
+      .Join(Tweens::Value(el, 0.f, 180.f, 0.5f, [&](float v) { turn = v; }))
+      .OnComplete([&] { log.push_back("outer done at " + std::to_string(engine.FrameCount())); });
+  EXPECT_FLOAT_EQ(outer.Duration(), 1.f);
+  StepFrames(engine, 45);
+  EXPECT_FLOAT_EQ(grow, 1.5f);
+  EXPECT_EQ(log, (std::vector<std::string>{"grown at 45"}));
+  RunOut();
+  EXPECT_EQ(grow, 1.f);
+  EXPECT_EQ(turn, 180.f);
+  EXPECT_EQ(log, (std::vector<std::string>{"grown at 45", "inner done at 60", "outer done at 60"}));
+}
+
 TEST_F(TweenTest, ALoopedSequenceReplaysItsStepsAndCallbacks) {
   float v = 0.f;
   int calls = 0, stepDone = 0, done = 0;
