@@ -6,6 +6,7 @@ JOBS   ?= $(shell nproc)
 BUILD  ?= build/dev
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
+BENCH ?=
 
 .PHONY: deps configure build run test bench asan-test clean
 
@@ -24,10 +25,12 @@ run: build
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
+# make bench BENCH=engine: only bench/engine's benchmark, built and run.
 bench: deps
 	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKP_BUILD_TESTS=OFF >/dev/null
-	@cmake --build build/release -j $(JOBS)
-	@for b in build/release/benchmarks/*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
+	@cmake --build build/release -j $(JOBS) $(if $(BENCH),--target $(BENCH)_bench)
+	@for b in build/release/benchmarks/$(if $(BENCH),$(BENCH)_bench,*); do \
+	  [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
 asan-test:
 	@$(MAKE) test BUILD=build/asan BUILD_TYPE=Debug CMAKE_FLAGS="-DKP_SANITIZE=ON"
