@@ -1,0 +1,126 @@
+// What only the kesmarilo-server binary does: its command line, the "port N" line of a free
+// port, the first run in an empty data folder, and a clean end on SIGINT and SIGTERM.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "net/records/ClientRecords.h"
+#include "platform/socketio/SocketIoPacket.h"
+#include "server/ServerFixture.h"
+#include "server/ServerProcess.h"
+#include "server/TempFolder.h"
+#include "server/WsClient.h"
+#include "server/bootstrap/DataFolder.h"
+
+namespace kp::server::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+TEST(ServerBinary, HelpListsTheSettings) {
+  ServerProcess help({"--help"});
+  auto text = help.ReadUntil("--bot-chat", 20s);
+  ASSERT_TRUE(text) << "no help text";
+  for (auto option : {"--data", "--config", "--port", "--version", "--maintenance",
+                      "--maintenance-seconds", "--live-dealer-url", "--bonus-interval",
+                      "--bot-count", "--bots-per-table", "--bot-think-min", "--bot-think-max",
+                      "--turn-time", "--side-show-time", "--pause-between-games", "--fast-pace",
+                      "--cert-file", "--cipher-key-file", "--receipt-key-file", "--threads"}) {
+    EXPECT_NE(text->find(option), std::string::npos) << option;
+  }
+  auto status = help.WaitForEnd(20s);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+}
+
+TEST(ServerBinary, RefusesASettingOutOfRange) {
+  TempFolder folder;
+  ServerProcess server({"--data", folder.path().string(), "--port", "0", "--turn-time", "-1"});
+  auto status = server.WaitForEnd(20s);
+  ASSERT_TRUE(status) << "the server started anyway";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+}
+
+// Each run prints its free port, serves a slots spin, seats the player at a table with bots and
+// ends cleanly on the signal in the middle of a game, with the account committed and the pot
+// given back; the second run finds the first run's files and account.
+TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKept) {
+  TempFolder folder;
+  const fs::path data = folder.path() / "data";
+  std::string firstKey;
+  std::string chips;
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+    ServerProcess server(
+        {"--data", data.string(), "--port", "0", "--bot-count", "2", "--fast-pace"});
+    auto out = server.ReadUntil("\n", 30s);
+    ASSERT_TRUE(out && out->starts_with("port ")) << out.value_or("<nothing>");
+    const auto port = std::stoi(out->substr(5));
+    ASSERT_GT(port, 0);
+
+    for (auto file : {"tls/cert.pem", "tls/key.pem", "cipher/key.txt", "cipher/iv.txt",
+                      "cipher/receipt.key", "accounts.sqlite", "velden-images/promotional.png",
+                      "velden-images/profile_image_23.png", "velden-images/Android/gifts",
+                      "velden-images/Android/emoji_0"}) {
+      EXPECT_TRUE(fs::exists(data / file)) << file;
+    }
+    const auto key = Trimmed(DataFolder::ReadFile(data / "cipher" / "key.txt"));
+    if (firstKey.empty()) firstKey = key;
+    EXPECT_EQ(key, firstKey) << "a later run makes a new key";
+    EncDec cipher(key, Trimmed(DataFolder::ReadFile(data / "cipher" / "iv.txt")));
+    const auto base = "https://127.0.0.1:" + std::to_string(port);
+    const auto ca = (data / "tls" / "cert.pem").string();
+    auto call = [&](const std::string& endpoint, const std::string& json) {
+      auto r = Fetch(base + "/" + endpoint + "?id=" + cipher.Encrypt(json), ca);
+      EXPECT_EQ(r.error, "");
+      return Answer(r.error.empty() ? cipher.Decrypt(r.body) : "");
+    };
+    Answer login(call("onUserLogin", R"({"playerId":"p","deviceId":"d","name":"P"})"));
+    ASSERT_EQ(login.Status(), "success");
+    if (!chips.empty()) {
+      EXPECT_EQ(login.Field("chips"), chips) << "the account was not kept";
+    }
+    Answer spin(call("getSlots", R"({"playerId":"p","amount":"700"})"));
+    ASSERT_FALSE(spin.Field("chips").empty());
+
+    // A game under way when the signal comes: the boots in its pot go back to the players.
+    Answer table(call("findTable", R"({"playerId":"p","type":"limit","bootAmount":"100"})"));
+    ASSERT_EQ(table.Status(), "success");
+    WsClient ws(static_cast<unsigned short>(port), ca);
+    ws.Read();
+    ws.Send("40");
+    ASSERT_TRUE(ws.ReadUntil("40"));
+    PlayerLoginJSON play{table.Field("tbid"), "p", "limit", "100"};
+    ws.Send(EncodeEvent("play", "{\"data\":" + JsonQuote(cipher.Encrypt(WriteRecord(play))) + "}"));
+    bool started = false;
+    for (int frames = 0; frames < 200 && !started; ++frames) {
+      auto frame = ws.ReadUntil("42[\"tableResponse\"", 15s);
+      ASSERT_TRUE(frame && *frame != WsClient::kClosed) << "the table went silent";
+      auto packet = SocketIoPacket::Decode(*frame);
+      auto envelope = JsonDocument::Parse(packet->FirstArgument());
+      Answer push(cipher.Decrypt(envelope.Root()["data"].AsString()));
+      started = push["responseMessage"].AsString() == "start_game";
+    }
+    ASSERT_TRUE(started) << "no game began";
+    chips = spin.Field("chips");
+
+    server.Signal(signal);
+    auto status = server.WaitForEnd(30s);
+    ASSERT_TRUE(status) << "the server did not stop";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  }
+  SqliteLedger ledger(data / "accounts.sqlite");
+  EXPECT_EQ(std::to_string(ledger.Find("p")->chips), chips);
+  auto totals = ledger.ChipTotals();
+  EXPECT_EQ(totals.accountChips, totals.movedChips);
+}
+
+}  // namespace
+}  // namespace kp::server::test
