@@ -26,7 +26,7 @@ TEST_F(SpriteFactoryTest, PaintsEveryNameTheTableUses) {
   const Case cases[] = {
       {"card:heart-ace", 70, 100, 0.95, 1.0}, {"card:spade-queen", 45, 64, 0.95, 1.0},
       {"card:back", 70, 100, 0.95, 1.0},      {"table:backdrop", 320, 180, 1.0, 1.0},
-      {"table:rail", 250, 118, 0.7, 0.85},    {"table:felt", 235, 105, 0.7, 0.85},
+      {"table:rail", 250, 118, 0.3, 0.6},    {"table:felt", 235, 105, 0.7, 0.85},
       {"ui:panel", 200, 120, 0.95, 1.0},      {"ui:button", 140, 56, 0.85, 1.0},
       {"ui:toggle", 180, 56, 0.85, 1.0},      {"ui:bar", 480, 10, 0.9, 1.0},
       {"ui:input", 300, 46, 0.9, 1.0},        {"ui:ring", 200, 120, 0.05, 0.3},

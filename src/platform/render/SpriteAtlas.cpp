@@ -14,6 +14,8 @@ namespace kp {
 namespace {
 
 constexpr int kMaxSide = 2048;
+// Below this many pixels a sprite's blend costs less than the extra copies of a split.
+constexpr int kSplitArea = 16000;
 
 std::uint32_t Byte(float v) {
   return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
@@ -41,11 +43,15 @@ SpriteAtlas::SpriteAtlas(SDL_Renderer* renderer, TextCache& texts)
     : renderer_(renderer), factory_(texts) {}
 
 SpriteAtlas::~SpriteAtlas() {
-  for (auto& [key, sprite] : tinted_) SDL_DestroyTexture(sprite.texture);
+  for (auto& [key, sprite] : tinted_) {
+    SDL_DestroyTexture(sprite.texture);
+    if (sprite.solid) SDL_DestroyTexture(sprite.solid);
+  }
   if (white_) SDL_DestroyTexture(white_);
 }
 
-SDL_Texture* SpriteAtlas::Upload(const PixelCanvas& canvas, Color tint, bool* opaque) {
+SDL_Texture* SpriteAtlas::Upload(const PixelCanvas& canvas, Color tint, bool* opaque,
+                                 SDL_Texture** solid) {
   const std::uint32_t tr = Byte(tint.r), tg = Byte(tint.g), tb = Byte(tint.b), ta = Byte(tint.a);
   const auto& bytes = canvas.Bytes();
   std::vector<std::uint32_t> pixels(bytes.size() / 4);
@@ -59,17 +65,20 @@ SDL_Texture* SpriteAtlas::Upload(const PixelCanvas& canvas, Color tint, bool* op
   }
   // ARGB8888 (and XRGB8888 for what covers every pixel) are what window surfaces use, so the
   // software renderer copies them with no conversion of the pixel order.
-  const Uint32 format = covered ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC,
-                                           canvas.Width(), canvas.Height());
-  if (!texture) {
-    spdlog::warn("renderer: no texture of {}x{}: {}", canvas.Width(), canvas.Height(),
-                 SDL_GetError());
-    return nullptr;
-  }
-  SDL_UpdateTexture(texture, nullptr, pixels.data(), canvas.Width() * 4);
-  SDL_SetTextureBlendMode(texture, covered ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  auto make = [&](const std::uint32_t* first, int w, int h, bool full) -> SDL_Texture* {
+    const Uint32 format = full ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!texture) {
+      spdlog::warn("renderer: no texture of {}x{}: {}", w, h, SDL_GetError());
+      return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, first, canvas.Width() * 4);
+    SDL_SetTextureBlendMode(texture, full ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+  };
+  SDL_Texture* texture = make(pixels.data(), canvas.Width(), canvas.Height(), covered);
+  if (texture && solid && !covered) *solid = make(pixels.data(), canvas.Width(), canvas.Height(), true);
   if (opaque) *opaque = covered;
   return texture;
 }
@@ -122,7 +131,10 @@ const SpriteAtlas::Sprite* SpriteAtlas::Get(std::string_view name, int width, in
     Sprite made;
     switch (variant.kind) {
       case Variant::Kind::Plain:
-        made.texture = Upload(*pixels, tint, &made.opaque);
+        if ((packed & 0xFF) == 0xFF && pixels->Width() * pixels->Height() >= kSplitArea)
+          made.bands = SpriteBands(*pixels);
+        made.texture = Upload(*pixels, tint, &made.opaque, made.bands.empty() ? nullptr : &made.solid);
+        if (made.opaque) made.bands.clear();
         break;
       case Variant::Kind::Turned: {
         const PixelCanvas turned = TurnedCanvas(*pixels, variant.step * kTurnStep);
@@ -148,6 +160,53 @@ const SpriteAtlas::Sprite* SpriteAtlas::Get(std::string_view name, int width, in
   }
   it->second.lastUsed = frame_;
   return &it->second;
+}
+
+std::vector<SpriteBand> SpriteBands(const PixelCanvas& canvas, int rows, int minRun) {
+  const int w = canvas.Width();
+  const int h = canvas.Height();
+  const auto& bytes = canvas.Bytes();
+  std::vector<SpriteBand> bands;
+  std::vector<std::uint8_t> covered(w);
+  std::vector<std::uint8_t> clear(w);
+  for (int y0 = 0; y0 < h; y0 += rows) {
+    const int y1 = std::min(h, y0 + rows);
+    std::fill(covered.begin(), covered.end(), 1);
+    std::fill(clear.begin(), clear.end(), 1);
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t a = bytes[(static_cast<std::size_t>(y) * w + x) * 4 + 3];
+        covered[x] &= a == 255;
+        clear[x] &= a == 0;
+      }
+    SpriteBand band{y0, y1 - y0, 0, 0, 0, 0, false};
+    while (band.left < w && clear[band.left]) ++band.left;
+    while (band.right < w - band.left && clear[w - 1 - band.right]) ++band.right;
+    if (band.left == w) {
+      bands.push_back(band);  // clear throughout: nothing of it is drawn
+      continue;
+    }
+    auto run = [&](const std::vector<std::uint8_t>& ok) -> std::pair<int, int> {
+      int x0 = w / 2;
+      int x1 = w / 2;
+      if (!ok[x0]) return {0, 0};
+      while (x0 > 0 && ok[x0 - 1]) --x0;
+      while (x1 + 1 < w && ok[x1 + 1]) ++x1;
+      return {x0, x1 - x0 + 1};
+    };
+    const auto [cx, cw] = run(covered);
+    const auto [ex, ew] = run(clear);
+    if (cw >= minRun && cw >= ew) {
+      band.x = cx;
+      band.w = cw;
+    } else if (ew >= minRun) {
+      band.x = ex;
+      band.w = ew;
+      band.clear = true;
+    }
+    bands.push_back(band);
+  }
+  return bands;
 }
 
 PixelCanvas TurnedCanvas(const PixelCanvas& source, float degrees) {
@@ -210,7 +269,10 @@ PixelCanvas RadialCanvas(const PixelCanvas& source, float amount, bool clockwise
 
 void SpriteAtlas::EndFrame(std::uint64_t keepFrames, std::uint64_t tintFrames) {
   ++frame_;
-  Evict(tinted_, frame_, tintFrames, [](Sprite& s) { SDL_DestroyTexture(s.texture); });
+  Evict(tinted_, frame_, tintFrames, [](Sprite& s) {
+    SDL_DestroyTexture(s.texture);
+    if (s.solid) SDL_DestroyTexture(s.solid);
+  });
   Evict(painted_, frame_, keepFrames, [](Painted&) {});
 }
 

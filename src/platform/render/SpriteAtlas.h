@@ -9,6 +9,7 @@
 //
 // Owned by the ViewRenderer; lives inside its SDL_Renderer's life.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/core/Color.h"
 #include "platform/render/PixelCanvas.h"
@@ -32,6 +34,14 @@ class TextCache;
 // steps of SpriteAtlas::kTurnStep degrees; the texture is the turned picture's bounding box)
 // or cut by a radial fill from the top (in steps of 1/SpriteAtlas::kRadialSteps; a negative
 // step turns the other way).
+// Rows y .. y + h of a sprite: the first `left` and last `right` columns are clear in all of
+// them (nothing to draw), columns x .. x + w are fully covered (copied with no blending) or,
+// when `clear`, clear; the rest is blended. w = 0: no such middle.
+struct SpriteBand {
+  int y = 0, h = 0, left = 0, right = 0, x = 0, w = 0;
+  bool clear = false;
+};
+
 struct SpriteVariant {
   enum class Kind { Plain, Turned, Radial };
   Kind kind = Kind::Plain;
@@ -45,6 +55,10 @@ class SpriteAtlas {
     int width = 0;
     int height = 0;
     bool opaque = false;  // every pixel fully covered: copied without blending
+    // A large sprite that is neither covered nor clear throughout (an oval, a ring) in rows
+    // of bands whose middles need no blending: copied from `solid` or skipped when clear.
+    std::vector<SpriteBand> bands;
+    SDL_Texture* solid = nullptr;  // the same pixels with no alpha
     std::uint64_t lastUsed = 0;
   };
 
@@ -66,8 +80,9 @@ class SpriteAtlas {
   bool Knows(std::string_view name);
 
   // A texture of the canvas's pixels, each multiplied by the tint.
+  // With `solid`, also a texture of the same pixels with no alpha there.
   SDL_Texture* Upload(const PixelCanvas& canvas, Color tint = Color::White(),
-                      bool* opaque = nullptr);
+                      bool* opaque = nullptr, SDL_Texture** solid = nullptr);
 
   // Let go of painted pixels unused for keepFrames and of tints unused for tintFrames.
   void EndFrame(std::uint64_t keepFrames = 600, std::uint64_t tintFrames = 30);
@@ -95,6 +110,11 @@ class SpriteAtlas {
 
 // A colour as 8-bit R, G, B, A in one number (R highest).
 std::uint32_t PackColor(Color c);
+
+// The canvas cut into bands of `rows` rows, each with its clear sides and the widest run of
+// columns about the middle that is fully covered or fully clear in all its rows (runs under
+// minRun columns are not worth a copy of their own).
+std::vector<SpriteBand> SpriteBands(const PixelCanvas& canvas, int rows = 16, int minRun = 24);
 
 // The canvas turned clockwise by `degrees` about its centre, on a canvas of its bounding box,
 // sampled smoothly.

@@ -75,9 +75,17 @@ void PaintBackdrop(PixelCanvas& c) {
          });
 }
 
+// The rim around the felt: a band of wood, hollow where the felt lies over it (so nothing is
+// drawn twice there).
 void PaintRail(PixelCanvas& c) {
   const float h = H(c);
-  c.Fill(Oval(c, 0.f), [=](float, float y) { return Grey(1.f - 0.3f * y / h); });
+  const float cx = W(c) / 2;
+  const float cy = H(c) / 2;
+  const float band = Small(c) * 0.15f;
+  c.Fill([=](float x, float y) {
+    return std::max(EllipseDistance(x, y, cx, cy, cx, cy),
+                    -EllipseDistance(x, y, cx, cy, cx - band * 1.4f, cy - band));
+  }, [=](float, float y) { return Grey(1.f - 0.3f * y / h); });
   c.Fill(Ring(Oval(c, Small(c) * 0.035f), 1.2f), Grey(1.f, 0.5f));
 }
 

@@ -163,6 +163,7 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
     const SpriteAtlas::Sprite* sprite =
         sprites_.Get(image.sprite, static_cast<int>(std::lround(size.x * k)),
                      static_cast<int>(std::lround(size.y * k)), color);
+    if (sprite && !sprite->bands.empty() && DrawSplit(e, image, *sprite)) return;
     if (sprite) {
       // The tint is in the texture: a straight copy.
       texture = sprite->texture;
@@ -225,6 +226,42 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
     }
     ua = ub;
   }
+}
+
+bool ViewRenderer::DrawSplit(ViewElement& e, const Image& image, const SpriteAtlas::Sprite& sprite) {
+  if (image.fillMethod != FillMethod::None || image.textureOffset.x != 0.f ||
+      image.textureOffset.y != 0.f || image.textureScale.x != 1.f || image.textureScale.y != 1.f)
+    return false;
+  const Vec2 tl = CanvasToScreen(RectPoint(e, {0.f, 1.f}));
+  const Vec2 br = CanvasToScreen(RectPoint(e, {1.f, 0.f}));
+  const Vec2 bl = CanvasToScreen(RectPoint(e, {0.f, 0.f}));
+  // Only an upright rect drawn at its painted size: anything else takes the general road.
+  if (std::fabs(bl.x - tl.x) > 0.01f || std::fabs(bl.y - br.y) > 0.01f ||
+      std::fabs((br.x - tl.x) * outputScale_ - sprite.width) > 0.75f ||
+      std::fabs((bl.y - tl.y) * outputScale_ - sprite.height) > 0.75f)
+    return false;
+  SDL_SetTextureColorMod(sprite.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(sprite.texture, 255);
+  SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
+  auto copy = [&](SDL_Texture* texture, const SDL_Rect& src) {
+    if (src.w <= 0 || src.h <= 0) return;
+    const SDL_FRect dst{tl.x + src.x / outputScale_, tl.y + src.y / outputScale_,
+                        src.w / outputScale_, src.h / outputScale_};
+    SDL_RenderCopyF(renderer_, texture, &src, &dst);
+  };
+  // Clear sides are skipped, covered middles copied, only what lies between blended.
+  for (const SpriteBand& band : sprite.bands) {
+    const int end = sprite.width - band.right;
+    if (band.left >= end) continue;
+    if (band.w <= 0) {
+      copy(sprite.texture, {band.left, band.y, end - band.left, band.h});
+      continue;
+    }
+    copy(sprite.texture, {band.left, band.y, band.x - band.left, band.h});
+    if (!band.clear) copy(sprite.solid ? sprite.solid : sprite.texture, {band.x, band.y, band.w, band.h});
+    copy(sprite.texture, {band.x + band.w, band.y, end - band.x - band.w, band.h});
+  }
+  return true;
 }
 
 bool ViewRenderer::DrawVariant(ViewElement& e, const Image& image, Color color) {
@@ -449,13 +486,13 @@ void ViewRenderer::DrawText(ViewElement& e, const std::string& text, int fontSiz
   const Vec2 size{full.x - 2 * inset, full.y};
   const int pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * k)));
   const TextCache::LineAlign lineAlign = LineAlignOf(alignment);
-  int wrap = 0;
-  if (!clipTail) {
-    const bool manyLines = text.find('\n') != std::string::npos;
-    if (manyLines || texts_.Measure(text, pixelSize, bold).first > size.x)
-      wrap = std::max(1, static_cast<int>(size.x));
-  }
-  const TextCache::Text* t = texts_.Get(text, pixelSize, bold, wrap, lineAlign, color);
+  // One line when it fits (the cached texture tells, with no measuring every frame), else
+  // wrapped at the rect's width.
+  const bool manyLines = text.find('\n') != std::string::npos;
+  const TextCache::Text* t =
+      manyLines && !clipTail ? nullptr : texts_.Get(text, pixelSize, bold, 0, lineAlign, color);
+  if (!clipTail && (manyLines || (t && t->width > size.x)))
+    t = texts_.Get(text, pixelSize, bold, std::max(1, static_cast<int>(size.x)), lineAlign, color);
   if (!t) return;
   float w = static_cast<float>(t->width);
   const float h = static_cast<float>(t->height);

@@ -67,6 +67,9 @@ class ViewRenderer {
   // cut (a straight copy, far cheaper in software than textured triangles). False when the
   // image is not drawn so (scaled, mirrored, flipping, scrolled, both turned and cut).
   bool DrawVariant(ViewElement& e, const Image& image, Color color);
+  // A large sprite with a covered middle: the middle copied, only the rim blended. False when
+  // the image is not an upright rect at its painted size.
+  bool DrawSplit(ViewElement& e, const Image& image, const SpriteAtlas::Sprite& sprite);
   void DrawLabel(ViewElement& e, const Label& label, const Look& look);
   void DrawInputField(ViewElement& e, const Look& look);
   void DrawToggleMark(ViewElement& e, const Look& look);
