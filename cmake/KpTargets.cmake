@@ -57,8 +57,10 @@ function(kp_test name)
     # Reaches the processes a test starts too (the app under Xvfb).
     set(env ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT} ${env}
-                       DISCOVERY_TIMEOUT 60)
+  # NO_PRETTY_VALUES: a parameterised test is named by its name generator alone, never with a
+  # dump of its parameter's bytes appended.
+  gtest_discover_tests(${name} NO_PRETTY_VALUES PROPERTIES LABELS "${A_LABELS}" TIMEOUT ${A_TIMEOUT}
+                       ${env} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # kp_bench(<name> [DEPS <targets...>]): a Google Benchmark executable of the folder's .cpp files.
