@@ -27,7 +27,7 @@ class TableSocketInterop : public ServerFixture {
   void SetUp() override {
     if (!std::filesystem::exists(std::string(KP_SOURCE_DIR) +
                                  "/tools/node/node_modules/socket.io-client"))
-      GTEST_SKIP() << "tools/node is not installed (scripts/install-deps)";
+      FAIL() << "tools/node is not installed: run scripts/install-deps";
     ServerFixture::SetUp();
   }
   void Configure(ServerConfig& c) override {
@@ -46,7 +46,8 @@ class TableSocketInterop : public ServerFixture {
     return peer;
   }
 
-  // The next push whose responseMessage is `message`, read as the table response record.
+  // The next push whose responseMessage is `message`, read as the table response record; its
+  // decrypted text is kept in `lastJson` for the tests of which members an entry carries.
   std::optional<TableResponseData> Push(kp::testing::NodePeer& peer, std::string_view message) {
     auto line = peer.Take("push", 15s, [&](simdjson::dom::element e) {
       std::string_view json = e["json"];
@@ -55,8 +56,24 @@ class TableSocketInterop : public ServerFixture {
     if (!line) return std::nullopt;
     simdjson::dom::parser parser;
     std::string_view json = parser.parse(*line)["json"];
-    return TableResponseData::CreateFromJSON(std::string(json));
+    lastJson = std::string(json);
+    return TableResponseData::CreateFromJSON(lastJson);
   }
+
+  // Every entry of the last push carries each member, as a JSON string that is not empty.
+  void ExpectMembers(std::initializer_list<std::string_view> members) {
+    simdjson::dom::parser parser;
+    simdjson::dom::array entries = parser.parse(lastJson)["response"];
+    for (simdjson::dom::element entry : entries) {
+      for (auto member : members) {
+        std::string_view text;
+        EXPECT_EQ(entry[member].get(text), simdjson::SUCCESS) << member << " in " << lastJson;
+        EXPECT_FALSE(text.empty()) << member;
+      }
+    }
+  }
+
+  std::string lastJson;
 };
 
 TEST_F(TableSocketInterop, PlayGetsTheTableAndItsPlayers) {
@@ -82,6 +99,7 @@ TEST_F(TableSocketInterop, PlayGetsTheTableAndItsPlayers) {
   EXPECT_FALSE(t.chaalAmountLimit.empty());
   EXPECT_FALSE(t.tableAmountLimit.empty());
   EXPECT_FALSE(t.totalAmount.empty());
+  ExpectMembers({"type", "bootedAmountChips", "chaalAmountLimit", "tableAmountLimit", "totalAmount"});
 
   auto players = Push(*peer, "new_players_connected");
   ASSERT_TRUE(players) << "no new_players_connected";
@@ -103,6 +121,18 @@ TEST_F(TableSocketInterop, PlayGetsTheTableAndItsPlayers) {
   EXPECT_FALSE(me->maxTimer.empty());
   EXPECT_FALSE(me->maxBlind.empty());
   EXPECT_FALSE(me->forceDeduct.empty());
+  // What a player joining mid-game needs to see the table as it stands.
+  ExpectMembers({"playerId", "chips", "sittingTable", "isActive", "position", "turn", "dealer",
+                 "isBlind", "amount", "timer", "maxTimer", "blind", "forcesideshow", "facebook",
+                 "name", "tempname", "preAmount", "sideShow", "sstimer", "ssmaxTimer", "force",
+                 "maxBlind", "profile", "forceDeduct"});
+  for (auto& p : players->response) {
+    EXPECT_TRUE(p.position.size() == 1 && p.position[0] >= '0' && p.position[0] <= '4');
+    EXPECT_TRUE(p.isBlind == "true" || p.isBlind == "false") << p.isBlind;
+    EXPECT_GT(std::stod(p.maxTimer), 0.0);
+    EXPECT_GE(std::stod(p.timer), 0.0);
+    EXPECT_GT(std::stod(p.ssmaxTimer), 0.0);
+  }
 }
 
 TEST_F(TableSocketInterop, PlayForATableNotHandedOutIsRefused) {
