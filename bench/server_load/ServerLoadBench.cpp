@@ -14,6 +14,7 @@
 //   chat_p50/p99_ms   a chat line from the sender's emit to each player's handler: the way up,
 //                     the table and the way down
 //   server_peak_MB    the server's VmHWM;  server_cpu_cores  its CPU time per second
+//   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
 //
 // The connections are SocketIoClients rather than a Beast loop of the harness's own, so that no
 // further translation unit compiles the WebSocket templates; each client runs its own network
@@ -281,6 +282,13 @@ class Player {
   bool seated_ = false;
 };
 
+double LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  double oneMinute = 0;
+  in >> oneMinute;
+  return oneMinute;
+}
+
 double Percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -403,6 +411,8 @@ void BM_ServerLoad(benchmark::State& state) {
     state.counters["chat_p50_ms"] = Percentile(chatLatency, 0.50);
     state.counters["chat_p99_ms"] = Percentile(chatLatency, 0.99);
     state.counters["server_cpu_cores"] = cpu / seconds;
+    // Other work on the machine shows in the tail of the latencies; this says how much there was.
+    state.counters["load_avg_1m"] = LoadAverage();
     drivers.clear();
   }
 }
