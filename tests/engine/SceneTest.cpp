@@ -1,4 +1,6 @@
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,44 @@ TEST(ViewElement, WorldAndAnchoredPositionsFollowTheParents) {
   corner.SetAnchoredPosition({-10.f, -5.f});
   EXPECT_EQ(corner.LocalPosition(), (Vec3{90.f, 45.f, 0.f}));
   EXPECT_EQ(corner.AnchoredPosition(), (Vec2{-10.f, -5.f}));
+}
+
+TEST(ViewElement, WorldAndLocalPointsRoundTripThroughRandomTrees) {
+  // Chips fly in world space between seats of differently placed, turned and scaled panels.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> position(-300.f, 300.f), turn(-180.f, 180.f),
+      scale(0.25f, 3.f);
+  Engine e;
+  auto root = ViewElement::CreateRoot(e, "root");
+  std::vector<ViewElement*> panels{root.get()}, chips;
+  for (int i = 0; i < 40; ++i) {
+    const bool panel = i < 10;
+    ViewElement& parent = *panels[random() % panels.size()];
+    std::string name = panel ? "panel" : "chip";
+    name += std::to_string(i);
+    ViewElement& el = parent.CreateChild(name);
+    el.SetLocalPosition({position(random), position(random), 0.f});
+    el.SetLocalEulerAngles({0.f, 0.f, turn(random)});
+    el.SetLocalScale(i % 2 ? Vec3{scale(random), scale(random), 1.f} : Vec3::One() * scale(random));
+    (panel ? panels : chips).push_back(&el);
+  }
+  auto near = [](Vec3 a, Vec3 b) { return (a - b).Length() < 1e-3f * (1.f + a.Length()); };
+  for (int i = 0; i < 300; ++i) {
+    ViewElement& el = i % 3 ? *chips[random() % chips.size()] : *panels[1 + random() % 9];
+    const Vec3 p{position(random), position(random), 0.f};
+    EXPECT_TRUE(near(el.WorldToLocal(el.LocalToWorld(p)), p)) << el.Name();
+    const Vec3 world{position(random), position(random), 0.f};
+    el.SetPosition(world);
+    EXPECT_TRUE(near(el.Position(), world)) << el.Name();
+    if (el.ChildCount() > 0 || ::testing::Test::HasFailure()) continue;  // only leaves fly
+    ViewElement& to = *panels[random() % panels.size()];
+    if (&to == &el) continue;
+    const float rotation = el.WorldRotationZ();
+    el.SetParent(to, true);
+    EXPECT_TRUE(near(el.Position(), world)) << el.Name() << " moved under " << to.Name();
+    EXPECT_NEAR(std::remainder(el.WorldRotationZ() - rotation, 360.f), 0.f, 1e-3f) << el.Name();
+    if (::testing::Test::HasFailure()) break;  // the first case that goes wrong tells it all
+  }
 }
 
 TEST(ViewElement, FindsByPathNameAndShownTag) {
