@@ -272,21 +272,21 @@ TEST(ViewElement, WorldAndLocalPointsRoundTripThroughRandomTrees) {
     (panel ? panels : chips).push_back(&el);
   }
   auto near = [](Vec3 a, Vec3 b) { return (a - b).Length() < 1e-3f * (1.f + a.Length()); };
-  for (int i = 0; i < 300; ++i) {
+  // Up to the first case that goes wrong: it tells it all.
+  for (int i = 0; i < 300 && !::testing::Test::HasFailure(); ++i) {
     ViewElement& el = i % 3 ? *chips[random() % chips.size()] : *panels[1 + random() % 9];
     const Vec3 p{position(random), position(random), 0.f};
     EXPECT_TRUE(near(el.WorldToLocal(el.LocalToWorld(p)), p)) << el.Name();
     const Vec3 world{position(random), position(random), 0.f};
     el.SetPosition(world);
     EXPECT_TRUE(near(el.Position(), world)) << el.Name();
-    if (el.ChildCount() > 0 || ::testing::Test::HasFailure()) continue;  // only leaves fly
+    if (el.ChildCount() > 0) continue;  // only leaves fly
     ViewElement& to = *panels[random() % panels.size()];
     if (&to == &el) continue;
     const float rotation = el.WorldRotationZ();
     el.SetParent(to, true);
     EXPECT_TRUE(near(el.Position(), world)) << el.Name() << " moved under " << to.Name();
     EXPECT_NEAR(std::remainder(el.WorldRotationZ() - rotation, 360.f), 0.f, 1e-3f) << el.Name();
-    if (::testing::Test::HasFailure()) break;  // the first case that goes wrong tells it all
   }
 }
 
