@@ -3,6 +3,7 @@
 #include <simdjson.h>
 #include <spdlog/spdlog.h>
 
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,6 +17,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 #include <atomic>
+#include <memory>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,91 @@ using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
 
 constexpr std::size_t kReadMessageMax = 64 * 1024 * 1024;
 constexpr std::chrono::seconds kCloseGrace{1};
+
+// Runs the completions that a read hands back at once (the next message already buffered)
+// right after the handler that started the read, instead of through the io_context's queue:
+// every trip through that queue makes the reactor poll the sockets first (an epoll_wait
+// system call), which costs more than reading a small message. A chain lasts while its first
+// handler and those it queued run; the messages of one buffer fill at most, so other work of
+// the io_context still gets its turn. Network thread only.
+class ReadChain {
+ public:
+  ReadChain() : outer(active) {
+    if (!outer) active = this;
+  }
+  ~ReadChain() {
+    if (outer) return;
+    while (!queued.empty()) {
+      auto next = std::move(queued.front());
+      queued.pop_front();
+      next->Run();
+    }
+    active = nullptr;
+  }
+  ReadChain(const ReadChain&) = delete;
+  ReadChain& operator=(const ReadChain&) = delete;
+
+  // Queues `f` behind the running handler when a chain runs on this thread; otherwise `f` goes
+  // through `io` and starts a chain of its own.
+  template <class F>
+  static void Run(asio::io_context& io, F&& f) {
+    if (active) {
+      active->queued.push_back(std::make_unique<Task<std::decay_t<F>>>(std::forward<F>(f)));
+    } else {
+      asio::post(io, [f = std::forward<F>(f)]() mutable {
+        ReadChain chain;
+        std::move(f)();
+      });
+    }
+  }
+
+ private:
+  struct Queued {
+    virtual ~Queued() = default;
+    virtual void Run() = 0;
+  };
+  template <class F>
+  struct Task : Queued {
+    explicit Task(F f) : f(std::move(f)) {}
+    void Run() override { std::move(f)(); }
+    F f;
+  };
+
+  static thread_local ReadChain* active;
+  ReadChain* const outer;
+  std::deque<std::unique_ptr<Queued>> queued;
+};
+thread_local ReadChain* ReadChain::active = nullptr;
+
+// The executor of read completions: a completion handed back at once runs in the chain.
+class ReadChainExecutor {
+ public:
+  explicit ReadChainExecutor(asio::io_context& io) : io(&io) {}
+  asio::io_context& context() const noexcept { return *io; }
+  void on_work_started() const noexcept { io->get_executor().on_work_started(); }
+  void on_work_finished() const noexcept { io->get_executor().on_work_finished(); }
+  template <class F, class A>
+  void dispatch(F&& f, const A&) const {
+    ReadChain::Run(*io, std::forward<F>(f));
+  }
+  template <class F, class A>
+  void post(F&& f, const A&) const {
+    ReadChain::Run(*io, std::forward<F>(f));
+  }
+  template <class F, class A>
+  void defer(F&& f, const A&) const {
+    ReadChain::Run(*io, std::forward<F>(f));
+  }
+  friend bool operator==(const ReadChainExecutor& a, const ReadChainExecutor& b) noexcept {
+    return a.io == b.io;
+  }
+  friend bool operator!=(const ReadChainExecutor& a, const ReadChainExecutor& b) noexcept {
+    return a.io != b.io;
+  }
+
+ private:
+  asio::io_context* io;
+};
 
 // What crosses from the network thread to the main thread. `generation` names the Connect() the
 // item belongs to, so nothing of an earlier connection reaches the handlers after a new one.
@@ -139,7 +226,8 @@ class Link : public std::enable_shared_from_this<Link> {
 class Session : public std::enable_shared_from_this<Session> {
  public:
   explicit Session(const std::shared_ptr<Link>& link)
-      : link(link), address(link->address), settings(link->settings), resolver(link->io.get_executor()),
+      : link(link), ioContext(link->io), address(link->address), settings(link->settings),
+        resolver(link->io.get_executor()),
         ws(link->io.get_executor(), link->tls), watchdog(link->io.get_executor()) {}
 
   void Run();
@@ -164,6 +252,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void End();
 
   std::weak_ptr<Link> link;
+  asio::io_context& ioContext;
   const WssAddress address;
   const SocketIoSettings settings;
   Resolver resolver;
@@ -286,7 +375,11 @@ void Session::OnWebSocketHandshake(beast::error_code ec) {
 }
 
 void Session::ReadNext() {
-  ws.async_read(buffer, [self = shared_from_this()](auto ec, auto bytes) { self->OnRead(ec, bytes); });
+  ws.async_read(buffer, asio::bind_executor(ReadChainExecutor(ioContext),
+                                            [self = shared_from_this()](auto ec, auto bytes) {
+                                              ReadChain chain;
+                                              self->OnRead(ec, bytes);
+                                            }));
 }
 
 void Session::OnRead(beast::error_code ec, std::size_t) {
