@@ -299,3 +299,33 @@ TEST_F(DrawTest, SpritesAndTextsArePaintedOnceForAnUnchangedTree) {
 
 }  // namespace
 }  // namespace kp::test
+
+namespace kp::test {
+namespace {
+
+// Large sprites take a road of their own (clear sides skipped, covered middles copied); what
+// comes out must be what a plain blend gives. A tint a hair under full opacity takes the
+// plain road, so the two halves of the canvas can be compared pixel for pixel.
+TEST_F(DrawTest, LargeSpritesDrawTheSameByBandsAsByBlending) {
+  for (const char* sprite : {"table:rail", "table:felt", "ui:panel", "badge:win"}) {
+    root_ = ViewElement::CreateRoot(engine_, "root");
+    const Color under = Color::FromBytes(40, 90, 160);
+    Panel(*root_, {0.f, 0.f}, {1280.f, 720.f}, under);
+    Panel(*root_, {-320.f, 0.f}, {600.f, 300.f}, Color::White(), sprite);
+    Panel(*root_, {320.f, 0.f}, {600.f, 300.f}, Color::White().WithAlpha(254.f / 255.f), sprite);
+    Draw();
+    int differing = 0;
+    for (float y = -150.f; y < 150.f; y += 1.f)
+      for (float x = -300.f; x < 300.f; x += 1.f) {
+        const Rgba a = At({x - 320.f, y});
+        const Rgba b = At({x + 320.f, y});
+        differing += std::abs(a.r - b.r) > 3 || std::abs(a.g - b.g) > 3 || std::abs(a.b - b.b) > 3;
+      }
+    EXPECT_EQ(differing, 0) << sprite;
+    EXPECT_FALSE(view_->Sprites().Get(sprite, 600, 300)->bands.empty()) << sprite << " took the plain road";
+    EXPECT_GT(Differing({-320.f, 0.f}, {600.f, 300.f}, {40, 90, 160, 255}), 1000) << sprite << " was drawn";
+  }
+}
+
+}  // namespace
+}  // namespace kp::test

@@ -101,8 +101,7 @@ void ViewRenderer::DrawElement(ViewElement& e, Look look) {
       look.dim *= kPressedDim;
   }
   DrawOwn(e, look);
-  // Children may be added while drawing never happens, but a copy of the list keeps the loop
-  // safe should a component's accessor ever touch the tree.
+  // Drawing changes nothing in the tree, so its child list is walked as it stands.
   for (const auto& child : e.Children()) DrawElement(*child, look);
 }
 
