@@ -2,10 +2,13 @@
 // next turn about every second (just slower than the pause after "play_chaal"), so chips fly, the pot counts up and a turn
 // ring fills in every measured frame. Goal: under 100 microseconds per frame.
 //
-// Counters: tweens (active tweens per frame, on average), pushes (handled in the run).
+// Counters: tweens (active tweens per frame, on average), tweens_max (the most in one frame),
+// pushes (handled in the run). moves:0 is the same table left alone once its turn ring has run
+// out: what a frame costs when nothing moves.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "FullTable.h"
@@ -24,6 +27,7 @@ void BM_HeadlessFrameAtAFullTable(benchmark::State& state) {
   const std::uint64_t handledBefore = table.Handled();
   std::uint64_t frames = 0;
   double tweens = 0;
+  int mostTweens = 0;
   for (auto _ : state) {
     if (moves && frames % 62 == 0) {
       state.PauseTiming();  // the server's side: making and encrypting the push
@@ -31,11 +35,14 @@ void BM_HeadlessFrameAtAFullTable(benchmark::State& state) {
       state.ResumeTiming();
     }
     table.Step();
-    tweens += Tweens::ActiveCount(table.engine);
+    const int running = Tweens::ActiveCount(table.engine);
+    tweens += running;
+    mostTweens = std::max(mostTweens, running);
     ++frames;
   }
   if (table.Failed() > 0) state.SkipWithError("a handler failed at the bench table");
   state.counters["tweens"] = frames ? tweens / static_cast<double>(frames) : 0;
+  state.counters["tweens_max"] = mostTweens;
   state.counters["pushes"] = static_cast<double>(table.Handled() - handledBefore);
 }
 BENCHMARK(BM_HeadlessFrameAtAFullTable)

@@ -157,6 +157,7 @@ void Autoplay::Finish() {
               games_, static_cast<unsigned long long>(received_),
               static_cast<unsigned long long>(handled_), static_cast<unsigned long long>(queued),
               bot_ ? bot_->presses : 0);
+  if (guest_) std::printf("the friend at the private table made %d moves\n", guest_->moves);
   if (received_ != handled_ + queued)
     Fail(std::to_string(received_ - handled_ - queued) + " pushes were dropped");
   finished_ = true;

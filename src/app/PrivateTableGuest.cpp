@@ -95,11 +95,6 @@ void PrivateTableGuest::OnPush(const std::string& argument) {
 void PrivateTableGuest::Answer(const TableEvent& event) {
   const std::string& kind = event.Data().responseMessage;
   if (!event.Data().IsSuccess() || event.EntryCount() == 0) return;
-  if (kind == "new_players_connected" || kind == "get_table_info") {
-    for (std::size_t i = 0; i < event.EntryCount(); ++i)
-      if (event.Entry(i).playerId == playerId_) seated_ = true;
-    return;
-  }
   if (kind == "side_show" && event.EntryCount() > 1 && event.Entry(1).playerId == playerId_) {
     ++moves;
     return Emit("side_show_decline");

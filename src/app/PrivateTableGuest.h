@@ -34,7 +34,6 @@ class PrivateTableGuest {
   PrivateTableGuest& operator=(const PrivateTableGuest&) = delete;
 
   const std::string& PlayerId() const { return playerId_; }
-  bool Seated() const { return seated_; }
   int moves = 0;
 
  private:
@@ -54,7 +53,6 @@ class PrivateTableGuest {
   std::unique_ptr<SocketIo> socket_;
   Subscription pump_;
   std::mt19937 random_{11u};
-  bool seated_ = false;
 };
 
 }  // namespace kp

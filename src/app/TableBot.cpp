@@ -15,7 +15,7 @@ namespace kp {
 namespace {
 
 constexpr double kLookEvery = 0.35;  // s of game time between two looks at the table
-constexpr double kAfterPress = 1.2;  // s to let the answer to a press come back
+constexpr double kAfterPress = 0.6;  // s to let the answer to a press come back
 
 bool Press(Button* button) { return button && button->Click(); }
 
