@@ -75,7 +75,7 @@ class ReadChain {
   // Queues `f` behind the running handler when a chain runs on this thread; otherwise `f` goes
   // through `io` and starts a chain of its own.
   template <class F>
-  static void Run(asio::io_context& io, F&& f) {
+  static void Post(asio::io_context& io, F&& f) {
     if (active) {
       active->queued.push_back(std::make_unique<Task<std::decay_t<F>>>(std::forward<F>(f)));
     } else {
@@ -83,6 +83,17 @@ class ReadChain {
         ReadChain chain;
         std::move(f)();
       });
+    }
+  }
+  // The same, except that outside a chain `f` runs at once, in a chain of its own: what the
+  // io_context hands on after a completed operation is already on the network thread.
+  template <class F>
+  static void Dispatch(F&& f) {
+    if (active) {
+      active->queued.push_back(std::make_unique<Task<std::decay_t<F>>>(std::forward<F>(f)));
+    } else {
+      ReadChain chain;
+      std::forward<F>(f)();
     }
   }
 
@@ -113,15 +124,15 @@ class ReadChainExecutor {
   void on_work_finished() const noexcept { io->get_executor().on_work_finished(); }
   template <class F, class A>
   void dispatch(F&& f, const A&) const {
-    ReadChain::Run(*io, std::forward<F>(f));
+    ReadChain::Dispatch(std::forward<F>(f));
   }
   template <class F, class A>
   void post(F&& f, const A&) const {
-    ReadChain::Run(*io, std::forward<F>(f));
+    ReadChain::Post(*io, std::forward<F>(f));
   }
   template <class F, class A>
   void defer(F&& f, const A&) const {
-    ReadChain::Run(*io, std::forward<F>(f));
+    ReadChain::Post(*io, std::forward<F>(f));
   }
   friend bool operator==(const ReadChainExecutor& a, const ReadChainExecutor& b) noexcept {
     return a.io == b.io;
