@@ -50,6 +50,29 @@ TEST_F(TableTest, ShowPaysTheBetterHandAndSplitsTies) {
   }
 }
 
+TEST_F(TableTest, OlcTablesTellEveryWinnerTheAmountHeTook) {
+  for (const char* type : {"OLC", "limit"}) {
+    SCOPED_TRACE(type);
+    Open(type, 100);
+    StartWith(2, {"Ah Kh 9d", "As Ks 9c"});  // a tie: the pot of 300 is split
+    Event("p1", "user_show");
+    auto olc = links["p0"]->Last("OLC_winning_amount");
+    if (std::string_view(type) != "OLC") {
+      EXPECT_FALSE(olc) << "only OLC tables send it";
+      continue;
+    }
+    ASSERT_TRUE(olc);
+    ASSERT_EQ(Ids(*olc), (std::vector<std::string>{"p1", "p0"}));
+    for (const auto& entry : olc->response) {
+      EXPECT_EQ(entry.amount, "150");
+      EXPECT_EQ(entry.name, "Player " + entry.playerId);
+      EXPECT_EQ(entry.tempname, "-1");
+      EXPECT_EQ(entry.facebook, "false");
+    }
+    EXPECT_TRUE(links["p1"]->Last("OLC_winning_amount")) << "every player hears it";
+  }
+}
+
 TEST_F(TableTest, ShowNeedsExactlyTwoPlayers) {
   Open();
   StartWith(3);
