@@ -19,6 +19,7 @@ class PixelCanvas {
   int Height() const { return height_; }
   // Bytes R, G, B, A per pixel, rows from the top.
   const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+  std::vector<std::uint8_t>& MutableBytes() { return bytes_; }
   Color At(int x, int y) const;
 
   // Blends `color` over the pixel with the given coverage (0..1).

@@ -209,6 +209,15 @@ std::vector<SpriteBand> SpriteBands(const PixelCanvas& canvas, int rows, int min
   return bands;
 }
 
+void SpriteAtlas::EndFrame(std::uint64_t keepFrames, std::uint64_t tintFrames) {
+  ++frame_;
+  Evict(tinted_, frame_, tintFrames, [](Sprite& s) {
+    SDL_DestroyTexture(s.texture);
+    if (s.solid) SDL_DestroyTexture(s.solid);
+  });
+  Evict(painted_, frame_, keepFrames, [](Painted&) {});
+}
+
 PixelCanvas TurnedCanvas(const PixelCanvas& source, float degrees) {
   const float a = degrees * 3.14159265f / 180.f;
   const float c = std::cos(a);
@@ -251,29 +260,39 @@ PixelCanvas TurnedCanvas(const PixelCanvas& source, float degrees) {
   return out;
 }
 
-PixelCanvas RadialCanvas(const PixelCanvas& source, float amount, bool clockwise) {
-  PixelCanvas out(source.Width(), source.Height());
-  const float end = std::clamp(amount, 0.f, 1.f) * 2.f * 3.14159265f;
-  for (int y = 0; y < source.Height(); ++y)
-    for (int x = 0; x < source.Width(); ++x) {
-      // The angle from the top, in the rect's own proportions, as a fill sweeps it.
-      float nx = (x + 0.5f) / source.Width() - 0.5f;
-      const float ny = (y + 0.5f) / source.Height() - 0.5f;
-      if (!clockwise) nx = -nx;
-      float angle = std::atan2(nx, -ny);
-      if (angle < 0.f) angle += 2.f * 3.14159265f;
-      if (angle <= end) out.Blend(x, y, source.At(x, y));
-    }
-  return out;
+namespace {
+
+// A number that grows with the angle clockwise from straight up (0 up, 1 right, 2 down,
+// 3 left, up to 4), without the cost of atan2.
+float PseudoAngle(float right, float up) {
+  const float sum = std::fabs(right) + std::fabs(up);
+  if (sum <= 0.f) return 0.f;
+  const float d = right / sum;
+  if (right >= 0.f) return up >= 0.f ? d : 2.f - d;
+  return up < 0.f ? 2.f - d : 4.f + d;
 }
 
-void SpriteAtlas::EndFrame(std::uint64_t keepFrames, std::uint64_t tintFrames) {
-  ++frame_;
-  Evict(tinted_, frame_, tintFrames, [](Sprite& s) {
-    SDL_DestroyTexture(s.texture);
-    if (s.solid) SDL_DestroyTexture(s.solid);
-  });
-  Evict(painted_, frame_, keepFrames, [](Painted&) {});
+}  // namespace
+
+PixelCanvas RadialCanvas(const PixelCanvas& source, float amount, bool clockwise) {
+  const int w = source.Width();
+  const int h = source.Height();
+  PixelCanvas out(w, h);
+  const float end = std::clamp(amount, 0.f, 1.f) * 2.f * 3.14159265f;
+  const float last = amount >= 1.f ? 4.f : PseudoAngle(std::sin(end), std::cos(end));
+  const auto& in = source.Bytes();
+  auto& to = out.MutableBytes();
+  for (int y = 0; y < h; ++y) {
+    // The angle is taken in the rect's own proportions, as a fill sweeps it.
+    const float up = 0.5f - (y + 0.5f) / h;
+    for (int x = 0; x < w; ++x) {
+      const float right = ((x + 0.5f) / w - 0.5f) * (clockwise ? 1.f : -1.f);
+      if (PseudoAngle(right, up) > last) continue;
+      const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+      std::copy(&in[i], &in[i] + 4, &to[i]);
+    }
+  }
+  return out;
 }
 
 }  // namespace kp
