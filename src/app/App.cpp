@@ -70,14 +70,25 @@ void App::Start() {
       options_.dataFolder.empty() ? SettingsStore::DataFolder() : options_.dataFolder;
   settings_ = std::make_unique<SettingsStore>(folder / "settings.db");
   scenes_ = std::make_unique<SceneManager>(*engine_);
-  if (!options_.headless)
-    window_ = std::make_unique<GameWindow>(*engine_, *scenes_, options_.softwareRenderer);
+  if (!options_.headless) OpenWindow();
   if (options_.autoplay)
     StartAutoplay(folder);
   else
     StartSession(folder);
   RegisterScenes();
   scenes_->LoadImmediately(firstScene_);
+}
+
+// A display that is named but cannot be reached (a stale DISPLAY in an ssh session) is no
+// display: the bot plays as it would without one.
+void App::OpenWindow() {
+  try {
+    window_ = std::make_unique<GameWindow>(*engine_, *scenes_, options_.softwareRenderer);
+  } catch (const std::exception& e) {
+    spdlog::warn("no window ({}): running headless, with a bot at the local seat", e.what());
+    options_.headless = true;
+    options_.autoplay = true;
+  }
 }
 
 void App::StartAutoplay(const std::filesystem::path& folder) {

@@ -47,6 +47,7 @@ class App {
 
  private:
   void Start();
+  void OpenWindow();
   void StartAutoplay(const std::filesystem::path& folder);
   void StartSession(const std::filesystem::path& folder);
   TableSession::Hooks SessionHooks();

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <spdlog/spdlog.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/audio/MixerAudioPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/desktop/WindowServices.h"
@@ -21,8 +24,21 @@ GameWindow::GameWindow(Engine& engine, SceneManager& scenes, bool softwareRender
   options.title = "Kesmarilo";
   options.software = softwareRenderer;
   window_ = std::make_unique<RenderWindow>(engine, scenes, options);
-  spdlog::info("window open ({} renderer)", window_->IsSoftware() ? "software" : "accelerated");
+  RefuseInvisibleWindow();
+  spdlog::info("window open on {} ({} renderer)", SDL_GetCurrentVideoDriver(),
+               window_->IsSoftware() ? "software" : "accelerated");
   frame_ = engine.Add(Engine::Phase::Render, [this] { window_->Frame(); });
+}
+
+// When no display answers, SDL falls back to drivers that draw into memory: a window nobody
+// sees, at a table where nobody plays. Unless those were asked for by name, that is no window.
+void GameWindow::RefuseInvisibleWindow() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return;
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "offscreen" && driver != "dummy") return;
+  window_.reset();
+  throw std::runtime_error("no display answered; SDL offered only its " + driver + " driver");
 }
 
 GameWindow::~GameWindow() {

@@ -21,7 +21,7 @@ struct Services;
 
 class GameWindow {
  public:
-  // Throws std::runtime_error when SDL cannot open the window.
+  // Throws std::runtime_error when SDL cannot open the window, or only one nobody would see.
   GameWindow(Engine& engine, SceneManager& scenes, bool softwareRenderer);
   ~GameWindow();
 
@@ -33,6 +33,8 @@ class GameWindow {
   RenderWindow& Window() { return *window_; }
 
  private:
+  void RefuseInvisibleWindow();
+
   SceneManager& scenes_;
   std::unique_ptr<RenderWindow> window_;
   Subscription frame_;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -49,6 +50,15 @@ std::string Group(const std::string& line, const std::string& pattern, int group
   std::smatch m;
   if (!std::regex_search(line, m, std::regex(pattern))) return "";
   return m[group];
+}
+
+// The app's environment: the display, no sound device, and (under the sanitizers) no leak
+// reports of the desktop's libraries.
+std::map<std::string, std::string> AppEnvironment(const std::string& display) {
+  return {{"DISPLAY", display},
+          {"SDL_AUDIODRIVER", "dummy"},
+          {"LSAN_OPTIONS", "suppressions=" + std::string(KP_SOURCE_DIR) +
+                               "/tests/gui/desktop-libraries.supp:print_suppressions=0"}};
 }
 
 class WindowedTableTest : public ::testing::Test {
@@ -98,10 +108,7 @@ class WindowedTableTest : public ::testing::Test {
         {std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--config", WriteConfig().string(),
          "--data-dir", (folder_ / "client").string(), "--screenshot-when-dealt",
          screenshot.string(), "--print-turns", "--software"},
-        {{"DISPLAY", display_->Name()},
-         {"SDL_AUDIODRIVER", "dummy"},
-         {"LSAN_OPTIONS", "suppressions=" + std::string(KP_SOURCE_DIR) +
-                              "/tests/gui/desktop-libraries.supp:print_suppressions=0"}},
+        AppEnvironment(display_->Name()),
         folder_ / "app.log"});
   }
 
@@ -152,6 +159,23 @@ TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) 
   const int status = app_->Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_EQ(ReadText(app_->Log()).find(key_), std::string::npos) << "the app logged its key";
+}
+
+// A display that is named but does not answer is no display: the bot plays its games, as
+// `make run` does on a machine without one, instead of a window nobody sees.
+TEST(UnreachableDisplayTest, TheBotPlaysInsteadOfAnInvisibleWindow) {
+  const fs::path folder = fs::path(KP_BINARY_DIR) / "gui" / "unreachable-display";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ChildProcess app(ChildProcess::Options{
+      {std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--games", "1", "--fast", "--data-dir",
+       (folder / "client").string()},
+      AppEnvironment(":65000"),
+      folder / "app.log"});
+  const auto status = app.Wait(120s);
+  ASSERT_TRUE(status) << "still running; see " << app.Log();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "see " << app.Log();
+  EXPECT_TRUE(app.WaitForLine(Containing("played 1 games"), 1s)) << "see " << app.Log();
 }
 
 }  // namespace
