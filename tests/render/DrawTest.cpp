@@ -5,7 +5,10 @@
 #include "platform/render/InputRouter.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/CanvasGroup.h"
+#include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/Slider.h"
+#include "platform/scene/Toggle.h"
 
 namespace kp::test {
 namespace {
@@ -325,6 +328,48 @@ TEST_F(DrawTest, LargeSpritesDrawTheSameByBandsAsByBlending) {
     EXPECT_FALSE(view_->Sprites().Get(sprite, 600, 300)->bands.empty()) << sprite << " took the plain road";
     EXPECT_GT(Differing({-320.f, 0.f}, {600.f, 300.f}, {40, 90, 160, 255}), 1000) << sprite << " was drawn";
   }
+}
+
+}  // namespace
+}  // namespace kp::test
+
+
+namespace kp::test {
+namespace {
+
+TEST_F(DrawTest, ControlsWithoutPicturesOfTheirOwnShowTheirState) {
+  auto control = [this](Vec2 at, Vec2 size) -> ViewElement& {
+    ViewElement& e = root_->CreateChild("control");
+    e.SetLocalPosition({at.x, at.y, 0.f});
+    e.SetSize(size);
+    return e;
+  };
+  control({-400.f, 0.f}, {200.f, 50.f}).AddComponent<Toggle>();
+  control({-150.f, 0.f}, {200.f, 50.f}).AddComponent<Toggle>().SetIsOn(true);
+  control({150.f, 0.f}, {200.f, 20.f}).AddComponent<Slider>().SetValue(0.5f);
+  control({450.f, 100.f}, {200.f, 40.f}).AddComponent<InputField>().SetText("typed");
+  control({450.f, 0.f}, {200.f, 40.f}).AddComponent<InputField>().placeholder = "Type a message";
+  control({450.f, -100.f}, {200.f, 40.f}).AddComponent<InputField>();
+  Draw();
+  auto greens = [this](Vec2 centre) {
+    int n = 0;
+    for (float y = -25.f; y < 25.f; y += 1.f)
+      for (float x = -100.f; x < 100.f; x += 1.f) {
+        const Rgba p = At({centre.x + x, centre.y + y});
+        n += p.g > p.r + 40 && p.g > p.b + 40;
+      }
+    return n;
+  };
+  EXPECT_EQ(greens({-400.f, 0.f}), 0) << "a toggle that is off shows no check";
+  EXPECT_GT(greens({-150.f, 0.f}), 20) << "a toggle that is on shows its check";
+  const Rgba filled = At({90.f, 0.f});
+  const Rgba empty = At({210.f, 0.f});
+  EXPECT_GT(filled.r, 200);
+  EXPECT_LT(filled.b, 120) << "gold up to the value";
+  EXPECT_LT(empty.r, 120) << "grey past it";
+  EXPECT_GT(Differing({450.f, 100.f}, {200.f, 40.f}, kBlack), 40) << "a field's text";
+  EXPECT_GT(Differing({450.f, 0.f}, {200.f, 40.f}, kBlack), 40) << "an empty field's placeholder";
+  EXPECT_EQ(Differing({450.f, -100.f}, {200.f, 40.f}, kBlack), 0) << "a field with neither";
 }
 
 }  // namespace
