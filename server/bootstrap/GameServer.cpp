@@ -99,7 +99,7 @@ void GameServer::Start() {
   hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game);
 
   EngineIoOptions engineIo{config_.pingInterval, config_.pingTimeout, config_.connectTimeout,
-                           config_.maxPayload, config_.stampPushes};
+                           config_.maxPayload, config_.sendQueueLimit, config_.stampPushes};
   net.transport.reset(new TransportContext{
       *cipher_, *hub_, *net.pictures,
       [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, {}, {}});

@@ -20,6 +20,8 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("ping_timeout", pingTimeout, "Engine.IO ping timeout (ms)");
   f("connect_timeout", connectTimeout, "time allowed for the Socket.IO connect (ms)");
   f("max_payload", maxPayload, "largest frame accepted (bytes)");
+  f("send_queue_limit", sendQueueLimit,
+    "bytes that may wait to be written to one table socket; a client past it is cut off");
   f("stamp_pushes", stampPushes,
     "every pushed event also carries \"sentNs\", its send time on the machine's monotonic "
     "clock (load measurements)");
@@ -131,6 +133,7 @@ void ServerConfig::Validate() const {
   require(threads >= 1 && threads <= 256, "threads");
   require(pingInterval > 0 && pingTimeout > 0 && connectTimeout > 0, "ping_interval");
   require(maxPayload >= 1024, "max_payload");
+  require(sendQueueLimit >= maxPayload, "send_queue_limit");
   require(maintenanceSeconds >= 0, "maintenance_seconds");
   require(bonusInterval >= 0 && videoInterval >= 0, "bonus_interval");
   require(fbChips >= 0 && bonusChips >= 0 && bonusForceSideShows >= 0 && videoChips >= 0 &&

@@ -28,6 +28,7 @@ struct ServerConfig {
   std::int64_t pingTimeout = 20000;    // ms
   std::int64_t connectTimeout = 45000;  // ms from the open packet to the client's "40"
   std::int64_t maxPayload = 1000000;   // bytes of one frame
+  std::int64_t sendQueueLimit = 4000000;  // bytes waiting for a socket that does not read
   bool stampPushes = false;            // pushes carry their send time, for the load harness
 
   // Replacements for the files made in the data folder on first run (empty: use those).

@@ -181,7 +181,17 @@ void EngineIoSession::Close() {
 }
 
 void EngineIoSession::Enqueue(std::string frame) {
-  if (finished_ || closing_) return;
+  if (finished_ || closing_ || overflowed_) return;
+  // A client that sends and never reads would make the queue grow without end. The socket is
+  // ended from a handler of its own: this may run inside a call of the hub.
+  if (queuedBytes_ + frame.size() > static_cast<std::size_t>(context_.engineIo.sendQueueLimit)) {
+    overflowed_ = true;
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->Finish("the client does not read what it is sent");
+    });
+    return;
+  }
+  queuedBytes_ += frame.size();
   queue_.push_back(std::move(frame));
   if (!writing_) DoWrite();
 }
@@ -198,6 +208,7 @@ void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
   // as a success): what is left of the queue goes with it.
   if (finished_) return queue_.clear();
   if (ec) return Finish("write failed");
+  queuedBytes_ -= queue_.front().size();
   queue_.pop_front();
   if (!queue_.empty()) return DoWrite();
   if (closing_) DoClose();

@@ -7,7 +7,8 @@
 //
 // Lifetime rules enforced here: the server pings every pingInterval and closes the socket when
 // no pong arrives within pingTimeout, when no Socket.IO connect ("40") comes within
-// connectTimeout, and when a frame is larger than maxPayload.
+// connectTimeout, when a frame is larger than maxPayload, and when the frames waiting to be
+// written add up to more than sendQueueLimit (a client that does not read).
 
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -70,10 +71,12 @@ class EngineIoSession final : public PlayerLink,
   std::string sid_;
   std::string peer_;
   std::deque<std::string> queue_;
+  std::size_t queuedBytes_ = 0;  // of the frames in queue_
   unsigned pingGeneration_ = 0;
   bool awaitingPong_ = false;
   bool writing_ = false;
   bool closing_ = false;
+  bool overflowed_ = false;  // past sendQueueLimit: the socket is being ended
   bool connected_ = false;  // the client's "40" arrived
   std::atomic<bool> finished_{false};
 };

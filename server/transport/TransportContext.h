@@ -26,6 +26,7 @@ struct EngineIoOptions {
   std::int64_t pingTimeout = 20000;     // ms
   std::int64_t connectTimeout = 45000;  // ms
   std::int64_t maxPayload = 1000000;    // bytes
+  std::int64_t sendQueueLimit = 4000000;  // bytes waiting to be written to one socket
   // Load measurements: every event object also carries "sentNs", the steady clock's reading
   // (CLOCK_MONOTONIC, shared by every process of the machine) when the push was handed over.
   bool stampPushes = false;

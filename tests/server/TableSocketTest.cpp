@@ -19,6 +19,7 @@ class TableSocket : public ServerFixture {
     c.pingTimeout = 1000;
     c.connectTimeout = 1000;
     c.maxPayload = 2000;
+    c.sendQueueLimit = 50000;
   }
 
   std::unique_ptr<WsClient> Connect() {
@@ -75,6 +76,26 @@ TEST_F(TableSocket, ClosesWhatItCannotServe) {
     EXPECT_ANY_THROW(WsClient(server->Port(), Ca(), "/other/?EIO=4&transport=websocket"));
     EXPECT_ANY_THROW(WsClient(server->Port(), Ca(), "/socket.io/?EIO=3&transport=websocket"));
   }
+}
+
+TEST_F(TableSocket, AClientThatSendsButNeverReadsIsCutOff) {
+  auto ws = Connect();
+  const std::string ping = "2" + std::string(1900, 'p');
+  int sent = 0;
+  try {
+    // Far more than the socket buffers of both ends hold: the rest waits in the server's queue.
+    for (; sent < 20000; ++sent) ws->Send(ping);
+  } catch (const std::exception&) {
+    // the server has cut the connection
+  }
+  int pongs = 0;
+  std::optional<std::string> frame;
+  while ((frame = ws->Read(5s)) && *frame != WsClient::kClosed) pongs += frame->starts_with("3p");
+  EXPECT_EQ(frame, std::string(WsClient::kClosed));
+  EXPECT_LT(pongs, sent) << "every pong was kept for a client that did not read";
+  auto other = Connect();
+  other->Send("2probe");
+  EXPECT_EQ(other->ReadUntil("3"), "3probe");
 }
 
 TEST_F(TableSocket, UnreadablePayloadsAreRefusedAndTheSocketStays) {
