@@ -277,7 +277,7 @@ void PaintEmoji(PixelCanvas& c, int n) {
   }
   const float my = cy + r * 0.35f;
   const float mw = r * 0.5f;
-  const bool sad = kind == 3 || kind == 7 || kind == 10;
+  const bool sad = kind == 3 || kind == 6 || kind == 7 || kind == 10;
   if (kind == 1 || kind == 8) {  // laughing: an open mouth
     c.Fill([=](float x, float y) {
       return std::max(CircleDistance(x, y, cx, my - mw * 0.3f, mw), my - mw * 0.3f - y);
@@ -285,11 +285,12 @@ void PaintEmoji(PixelCanvas& c, int n) {
   } else if (kind == 4 || kind == 11) {  // surprised
     c.Fill([=](float x, float y) { return EllipseDistance(x, y, cx, my, mw * 0.35f, mw * 0.45f); }, kInk);
   } else {
+    // A smile (or a frown) as a band along a parabola; y grows downwards, so a smile's middle
+    // lies lower than its ends.
     const float bend = sad ? mw * 0.45f : -mw * 0.45f;
     c.Fill([=](float x, float y) {
-      // A smile (or frown) as a band along a parabola.
       const float t = std::clamp((x - cx) / mw, -1.f, 1.f);
-      const float curve = my + bend * (t * t - 0.5f) * -1.f;
+      const float curve = my + bend * (t * t - 0.5f);
       const float dx = std::max(0.f, std::fabs(x - cx) - mw);
       return std::hypot(dx, y - curve) - r * 0.06f;
     }, kInk);
@@ -511,10 +512,10 @@ bool SpriteFactory::PaintCard(std::string_view face, PixelCanvas& c) {
   c.Fill(Box(c, 0.f, r), Grey(0.55f));
   c.Fill(Box(c, 1.f, r - 1.f), [=](float, float y) { return Lerp(Color::White(), kCream, y / h); });
   const float corner = h * 0.26f;
-  PaintText(c, rank, w * 0.2f, h * 0.15f, corner, true, ink, w * 0.36f);
-  PaintText(c, suit, w * 0.2f, h * 0.33f, corner * 0.8f, false, ink);
-  PaintText(c, rank, w * 0.8f, h * 0.85f, corner, true, ink, w * 0.36f, true);
-  PaintText(c, suit, w * 0.8f, h * 0.67f, corner * 0.8f, false, ink, 0.f, true);
+  PaintText(c, rank, w * 0.2f, h * 0.14f, corner, true, ink, w * 0.36f);
+  PaintText(c, suit, w * 0.2f, h * 0.36f, corner * 0.75f, false, ink);
+  PaintText(c, rank, w * 0.8f, h * 0.86f, corner, true, ink, w * 0.36f, true);
+  PaintText(c, suit, w * 0.8f, h * 0.64f, corner * 0.75f, false, ink, 0.f, true);
   PaintText(c, suit, w * 0.57f, h * 0.52f, h * 0.52f, false, ink);
   return true;
 }
