@@ -213,7 +213,8 @@ TEST_F(DrawTest, CardFacesAreRedOrBlackAndTheBackIsPatterned) {
                         {"card:spade-king", false}, {"card:club-two", false}};
   float x = -450.f;
   for (const Case& c : cases) {
-    Panel(*root_, {x, 0.f}, {70.f, 100.f}, Color::White(), c.sprite);
+    // Turned over, as a face is shown.
+    Panel(*root_, {x, 0.f}, {70.f, 100.f}, Color::White(), c.sprite).SetLocalEulerAngles({0.f, 180.f, 0.f});
     x += 150.f;
   }
   Panel(*root_, {300.f, 0.f}, {70.f, 100.f}, Color::White(), "card:back");
@@ -239,6 +240,33 @@ TEST_F(DrawTest, CardFacesAreRedOrBlackAndTheBackIsPatterned) {
   }
   const Rgba back = At({300.f, 0.f});
   EXPECT_GT(back.r, back.g + 60) << "the back is deep red";
+}
+
+// A card is given its face before it turns over (about the vertical axis, to 180 degrees):
+// until it is past the edge, the player sees its back, so nobody sees a hand not shown yet.
+TEST_F(DrawTest, ACardFaceShowsOnlyOnceTheCardHasTurnedOver) {
+  struct Case {
+    float turn;
+    bool face;
+  };
+  const Case cases[] = {{0.f, false}, {60.f, false}, {120.f, true}, {180.f, true},
+                        {-180.f, true}, {300.f, false}};
+  float x = -500.f;
+  for (const Case& c : cases) {
+    Panel(*root_, {x, 0.f}, {70.f, 100.f}, Color::White(), "card:heart-ace")
+        .SetLocalEulerAngles({0.f, c.turn, 0.f});
+    x += 200.f;
+  }
+  Draw();
+  x = -500.f;
+  for (const Case& c : cases) {
+    // The middle of a face is white paper or its red heart; of the back, the dark lattice.
+    const Rgba middle = At({x, 5.f});
+    int paper = 0;
+    for (float y = -30.f; y < 30.f; y += 1.f) paper += At({x + 10.f, y}).b > 200;
+    EXPECT_EQ(paper > 10, c.face) << "turned " << c.turn << ": " << middle.r << "," << middle.g << "," << middle.b;
+    x += 200.f;
+  }
 }
 
 TEST_F(DrawTest, AnUnknownSpriteIsAPlainRectOfItsColour) {

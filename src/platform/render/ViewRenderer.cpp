@@ -117,6 +117,15 @@ void ViewRenderer::DrawOwn(ViewElement& e, const Look& look) {
   if (const Label* label = e.GetComponent<Label>()) DrawLabel(e, *label, look);
 }
 
+std::string_view ViewRenderer::SpriteShown(const ViewElement& e, const Image& image) const {
+  // A card is given its face before it turns over; until it has turned past the edge, what
+  // faces the player is its back.
+  const std::string_view name = image.sprite;
+  if (name.substr(0, 5) == "card:" && name != kCardBack && ShowsCardBack(e.LocalEulerAngles().y))
+    return kCardBack;
+  return name;
+}
+
 float ViewRenderer::PixelsPerUnit(const ViewElement& e) const {
   const Vec3 s = e.Parent() ? e.Parent()->LossyScale() : Vec3::One();
   return outputScale_ * std::max(std::fabs(s.x), std::fabs(s.y));
@@ -160,7 +169,7 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
     const float k = PixelsPerUnit(e);
     const Vec2 size = e.Size();
     const SpriteAtlas::Sprite* sprite =
-        sprites_.Get(image.sprite, static_cast<int>(std::lround(size.x * k)),
+        sprites_.Get(SpriteShown(e, image), static_cast<int>(std::lround(size.x * k)),
                      static_cast<int>(std::lround(size.y * k)), color);
     if (sprite && !sprite->bands.empty() && DrawSplit(e, image, *sprite)) return;
     if (sprite) {
@@ -301,7 +310,7 @@ bool ViewRenderer::DrawVariant(ViewElement& e, const Image& image, Color color) 
   } else {
     return false;  // upright: the plain copy
   }
-  const SpriteAtlas::Sprite* sprite = sprites_.Get(image.sprite, w, h, color, variant);
+  const SpriteAtlas::Sprite* sprite = sprites_.Get(SpriteShown(e, image), w, h, color, variant);
   if (!sprite) return false;
   // The variant's texture, upright and centred where the rect's centre is.
   const Vec2 centre = CanvasToScreen(RectPoint(e, {0.5f, 0.5f}));

@@ -34,6 +34,8 @@ class ViewElement;
 
 class ViewRenderer {
  public:
+  static constexpr std::string_view kCardBack = "card:back";
+
   ViewRenderer(SDL_Renderer* renderer, std::filesystem::path fontFolder = DefaultFontFolder());
   ~ViewRenderer();
   ViewRenderer(const ViewRenderer&) = delete;
@@ -96,6 +98,8 @@ class ViewRenderer {
   // Pixels per canvas unit of the element's rect, leaving out its own scale (which tweens
   // animate), so sprites and texts keep one texture through a scale tween.
   float PixelsPerUnit(const ViewElement& e) const;
+  // The image's sprite, or the card back for a card face not yet turned over.
+  std::string_view SpriteShown(const ViewElement& e, const Image& image) const;
   bool HasPictures(ViewElement& e) const;
 
   SDL_Renderer* renderer_;
