@@ -544,12 +544,13 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
     return true;
   }
   using Painter = void (*)(PixelCanvas&);
-  static constexpr std::array<std::pair<std::string_view, Painter>, 20> kPainters = {{
+  static constexpr std::array<std::pair<std::string_view, Painter>, 21> kPainters = {{
       {"table:backdrop", PaintBackdrop},
       {"table:rail", PaintRail},
       {"table:felt", PaintFelt},
       {"ui:button", PaintButton},
       {"ui:panel", PaintPanel},
+      {"ui:seat", PaintPanel},
       {"ui:toggle", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) * 0.3f), Color::White()); }},
       {"ui:bar", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) / 2), Color::White()); }},
       {"ui:input", [](PixelCanvas& c) {
