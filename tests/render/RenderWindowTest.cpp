@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -127,6 +128,41 @@ TEST_F(RenderWindowTest, AClickAtAButtonsWindowSpotPressesIt) {
   Mouse(SDL_MOUSEBUTTONDOWN, {0.f, 0.f});
   Mouse(SDL_MOUSEBUTTONUP, {0.f, 0.f});
   EXPECT_EQ(packs_, 1) << "the felt is no button";
+}
+
+TEST_F(RenderWindowTest, AWindowOfAnotherShapeLetterboxesTheCanvas) {
+  struct Case {
+    int width, height;
+    Vec2 canvas;
+    Vec2 window;
+  };
+  const Case cases[] = {
+      {1280, 720, {-640.f, 360.f}, {0.f, 0.f}},
+      {1920, 720, {-640.f, 360.f}, {320.f, 0.f}},   // bars left and right
+      {1920, 720, {640.f, -360.f}, {1600.f, 720.f}},
+      {1280, 1000, {-640.f, 360.f}, {0.f, 140.f}},  // bars above and below
+      {640, 360, {0.f, 0.f}, {320.f, 180.f}},       // smaller, same shape
+  };
+  for (const Case& c : cases) {
+    SDL_SetWindowSize(window_->Window(), c.width, c.height);
+    window_->PumpEvents();
+    window_->Draw();
+    const Vec2 at = window_->CanvasToWindow(c.canvas);
+    EXPECT_NEAR(at.x, c.window.x, 1.f) << c.width << "x" << c.height;
+    EXPECT_NEAR(at.y, c.window.y, 1.f) << c.width << "x" << c.height;
+    const Vec2 back = window_->WindowToCanvas(c.window);
+    EXPECT_NEAR(back.x, c.canvas.x, 2.f) << c.width << "x" << c.height;
+    EXPECT_NEAR(back.y, c.canvas.y, 2.f) << c.width << "x" << c.height;
+    // A screenshot is the canvas without the bars, at the size it is shown.
+    const auto path = std::filesystem::path(KP_BINARY_DIR) / "render-window-letterbox.png";
+    ASSERT_TRUE(window_->SaveScreenshot(path));
+    SDL_Surface* shot = IMG_Load(path.c_str());
+    ASSERT_NE(shot, nullptr) << IMG_GetError();
+    const float scale = std::min(c.width / 1280.f, c.height / 720.f);
+    EXPECT_NEAR(shot->w, 1280 * scale, 1) << c.width << "x" << c.height;
+    EXPECT_NEAR(shot->h, 720 * scale, 1) << c.width << "x" << c.height;
+    SDL_FreeSurface(shot);
+  }
 }
 
 TEST_F(RenderWindowTest, AFocusedFieldTakesTextAndEscapeOnlyDropsTheFocus) {
