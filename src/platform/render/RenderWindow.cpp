@@ -24,6 +24,18 @@ namespace {
   throw std::runtime_error(std::string(what) + ": " + SDL_GetError());
 }
 
+// Whether the machine has a graphics device at all. Without one, "accelerated" means OpenGL
+// drawn by the CPU (Mesa's llvmpipe under Xvfb): slower than SDL's own software renderer and
+// some 100 MB heavier, for the LLVM it loads.
+bool GpuPresent() {
+#ifdef __linux__
+  std::error_code error;
+  return std::filesystem::exists("/dev/dri", error) || std::filesystem::exists("/dev/nvidiactl", error);
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 RenderWindow::RenderWindow(Engine& engine, SceneManager& scenes, RenderWindowOptions options)
@@ -58,7 +70,15 @@ RenderWindow::~RenderWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-void RenderWindow::OpenWindow(const RenderWindowOptions& options) {
+void RenderWindow::OpenWindow(const RenderWindowOptions& requested) {
+  RenderWindowOptions options = requested;
+  if (!options.software && !GpuPresent()) {
+    spdlog::info("renderer: no graphics device, drawing in software");
+    options.software = true;
+  }
+  // A software-drawn window is shown through the X server's shared-memory images, not an
+  // OpenGL texture that would load the GL stack for nothing.
+  if (options.software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;

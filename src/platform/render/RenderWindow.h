@@ -38,7 +38,8 @@ struct RenderWindowOptions {
   int height = 720;
   bool resizable = true;
   bool vsync = true;
-  bool software = false;  // SDL's software renderer even where a GPU is present
+  bool software = false;  // SDL's software renderer even where a GPU is present (without one,
+                          // it is used anyway)
   bool hidden = false;    // never shown (benchmarks, screenshots without a desktop)
   std::filesystem::path fontFolder = DefaultFontFolder();
 };
