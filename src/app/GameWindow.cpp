@@ -14,6 +14,25 @@
 
 namespace kp {
 
+namespace {
+
+// When no display answers, SDL falls back to drivers that draw into memory: a window nobody
+// sees, at a table where nobody plays. Unless those were asked for by name, that is no window.
+// Checked before the window exists, so such a driver never loads a GL stack.
+void RefuseInvisibleDisplay() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string driver = current ? current : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (driver == "offscreen" || driver == "dummy")
+    throw std::runtime_error("no display answered; SDL offered only its " + driver + " driver");
+}
+
+}  // namespace
+
 GameWindow::GameWindow(Engine& engine, SceneManager& scenes, bool softwareRenderer)
     : scenes_(scenes) {
   // SDL would back a software-drawn window with an OpenGL texture where it can, which loads
@@ -23,22 +42,11 @@ GameWindow::GameWindow(Engine& engine, SceneManager& scenes, bool softwareRender
   RenderWindowOptions options;
   options.title = "Kesmarilo";
   options.software = softwareRenderer;
+  RefuseInvisibleDisplay();
   window_ = std::make_unique<RenderWindow>(engine, scenes, options);
-  RefuseInvisibleWindow();
   spdlog::info("window open on {} ({} renderer)", SDL_GetCurrentVideoDriver(),
                window_->IsSoftware() ? "software" : "accelerated");
   frame_ = engine.Add(Engine::Phase::Render, [this] { window_->Frame(); });
-}
-
-// When no display answers, SDL falls back to drivers that draw into memory: a window nobody
-// sees, at a table where nobody plays. Unless those were asked for by name, that is no window.
-void GameWindow::RefuseInvisibleWindow() {
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked && *asked) return;
-  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if (driver != "offscreen" && driver != "dummy") return;
-  window_.reset();
-  throw std::runtime_error("no display answered; SDL offered only its " + driver + " driver");
 }
 
 GameWindow::~GameWindow() {

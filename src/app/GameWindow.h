@@ -33,8 +33,6 @@ class GameWindow {
   RenderWindow& Window() { return *window_; }
 
  private:
-  void RefuseInvisibleWindow();
-
   SceneManager& scenes_;
   std::unique_ptr<RenderWindow> window_;
   Subscription frame_;
