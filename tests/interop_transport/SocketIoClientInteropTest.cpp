@@ -240,6 +240,39 @@ TEST_F(SocketIoInterop, DropsMalformedFramesAndKeepsTheConnection) {
   EXPECT_EQ(disconnects, 0);
 }
 
+// Written in one go, the pushes share TLS records or span several: each must arrive whole, once
+// and in order, whether it is read from a record already deciphered or from the socket.
+TEST_F(SocketIoInterop, ReceivesABurstOfPushesOfEverySizeWholeAndInOrder) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  std::vector<std::string> pushes;
+  client.On("tableResponse", [&](const std::string& argument) { pushes.push_back(argument); });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  const auto id = ConnectionId(*server, client);
+  ASSERT_FALSE(id.empty());
+
+  // The frames travel as JSON texts inside the server's command: their quotes are escaped.
+  const auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) out += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return out + "\"";
+  };
+  std::vector<std::string> sent;
+  std::string frames;
+  for (int i = 0; i < 150; ++i) {
+    const std::size_t size = i % 5 == 0 ? static_cast<std::size_t>(i) * 331 % 40000 : i % 7;
+    sent.push_back(R"({"i":)" + std::to_string(i) + R"(,"d":")" +
+                   std::string(size, static_cast<char>('a' + i % 26)) + R"("})");
+    if (!frames.empty()) frames += ",";
+    frames += quoted(R"(42["tableResponse",)" + sent.back() + "]");
+  }
+  server->Send(R"({"cmd":"raw","to":")" + id + R"(","frames":[)" + frames + "]}");
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return pushes.size() >= sent.size(); }));
+  EXPECT_EQ(pushes, sent);
+  EXPECT_TRUE(client.IsConnected());
+}
+
 TEST_F(SocketIoInterop, ComesBackAfterTheServerEndsTheSession) {
   auto server = StartServer({});
   SocketIoClient client(Settings());

@@ -11,6 +11,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
@@ -41,7 +42,62 @@ using tcp = asio::ip::tcp;
 // copies executors several times, and erasing them costs more than the rest of the read.
 using Executor = asio::io_context::executor_type;
 using TcpStream = beast::basic_stream<tcp, Executor, beast::unlimited_rate_policy>;
-using Stream = websocket::stream<beast::ssl_stream<TcpStream>>;
+
+// The TLS stream with reads of bytes already deciphered served at once: the TLS stream always
+// completes a read through the io_context's queue (and so a reactor poll), even when the record
+// at hand still holds the bytes asked for, as it does for the few messages of one record.
+template <class Next>
+class PendingFirst {
+ public:
+  using next_layer_type = Next;
+  using executor_type = typename Next::executor_type;
+
+  template <class... Args>
+  explicit PendingFirst(Args&&... args) : next(std::forward<Args>(args)...) {}
+
+  executor_type get_executor() noexcept { return next.get_executor(); }
+  Next& next_layer() noexcept { return next; }
+  const Next& next_layer() const noexcept { return next; }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(beast::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& buffers) {
+          // Bytes of a record already deciphered: reading them neither waits nor writes.
+          if (SSL_pending(next.native_handle()) > 0 && asio::buffer_size(buffers) > 0) {
+            beast::error_code ec;
+            const std::size_t bytes = next.read_some(buffers, ec);
+            const auto executor = asio::get_associated_executor(handler, next.get_executor());
+            asio::post(executor, beast::bind_front_handler(std::move(handler), ec, bytes));
+          } else {
+            next.async_read_some(buffers, std::move(handler));
+          }
+        },
+        token, buffers);
+  }
+
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return next.async_write_some(buffers, std::forward<Token>(token));
+  }
+
+ private:
+  Next next;
+};
+
+// Closing the WebSocket closes the TLS stream beneath it as before.
+template <class Next>
+void teardown(beast::role_type role, PendingFirst<Next>& stream, beast::error_code& ec) {
+  using boost::beast::websocket::teardown;
+  teardown(role, stream.next_layer(), ec);
+}
+template <class Next, class Handler>
+void async_teardown(beast::role_type role, PendingFirst<Next>& stream, Handler&& handler) {
+  using boost::beast::websocket::async_teardown;
+  async_teardown(role, stream.next_layer(), std::forward<Handler>(handler));
+}
+
+using Stream = websocket::stream<PendingFirst<beast::ssl_stream<TcpStream>>>;
 using Resolver = asio::ip::basic_resolver<tcp, Executor>;
 using Timer = asio::basic_waitable_timer<std::chrono::steady_clock,
                                          asio::wait_traits<std::chrono::steady_clock>, Executor>;
@@ -351,7 +407,7 @@ void Session::OnResolve(beast::error_code ec, Resolver::results_type results) {
 void Session::OnConnect(beast::error_code ec, tcp::endpoint) {
   if (ec) return Fail(ec, "connect");
   beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), ec);
-  auto& tlsStream = ws.next_layer();
+  auto& tlsStream = ws.next_layer().next_layer();
   if (!SSL_set_tlsext_host_name(tlsStream.native_handle(), address.host.c_str())) {
     return Fail({static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category()}, "tls name");
   }
