@@ -237,6 +237,24 @@ TEST(Records, NamesOneByteOffAreUnknownMembers) {
   ExpectNearMissNamesUnknown<PlayerLoginJSON>();
 }
 
+// Two names of the same length, first, middle and last byte: the hash cannot tell them apart, so
+// this record's members are matched name by name instead.
+struct LookAlikeNames {
+  std::string aXbcd{};
+  std::string aYbcd{};
+  std::int32_t aZbcd = 0;
+
+  bool operator==(const LookAlikeNames&) const = default;
+};
+KP_RECORD(LookAlikeNames, aXbcd, aYbcd, aZbcd)
+
+TEST(Records, NamesTheHashCannotTellApartAreStillMatchedExactly) {
+  EXPECT_EQ(ReadRecord<LookAlikeNames>(R"({"aYbcd":"y","aWbcd":"w","aZbcd":7,"aXbcd":"x"})"),
+            (LookAlikeNames{"x", "y", 7}));
+  EXPECT_EQ(ReadRecord<LookAlikeNames>(R"({"aVbcd":"v","abcd":"-","aXbcde":"-"})"),
+            LookAlikeNames{});
+}
+
 TEST(Records, ThreadsReadAtTheSameTime) {
   // The server reads requests on several threads; each has a parser of its own.
   std::vector<int> wrong(4, 0);
