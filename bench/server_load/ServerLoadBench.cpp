@@ -14,6 +14,7 @@
 //   chat_p50/p99_ms   a chat line from the sender's emit to each player's handler: the way up,
 //                     the table and the way down
 //   server_peak_MB    the server's VmHWM;  server_cpu_cores  its CPU time per second
+//   harness_cpu_cores the harness's own CPU (players and drivers), to tell whose limit a tail is
 //   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
 //
 // The connections are SocketIoClients rather than a Beast loop of the harness's own, so that no
@@ -28,6 +29,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +284,14 @@ class Player {
   bool seated_ = false;
 };
 
+// CPU seconds of this process (every thread: drivers and the players' network threads).
+double HarnessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 double LoadAverage() {
   std::ifstream in("/proc/loadavg");
   double oneMinute = 0;
@@ -386,12 +396,14 @@ void BM_ServerLoad(benchmark::State& state) {
 
     const auto window = std::chrono::seconds(10);
     auto cpuBefore = server.CpuSeconds();
+    auto harnessBefore = HarnessCpuSeconds();
     measuring = true;
     auto start = Clock::now();
     std::this_thread::sleep_for(window);
     measuring = false;
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     auto cpu = server.CpuSeconds() - cpuBefore;
+    auto harnessCpu = HarnessCpuSeconds() - harnessBefore;
     state.counters["server_peak_MB"] = server.PeakMegabytes();
     for (auto& d : drivers) d->Stop();
 
@@ -411,6 +423,7 @@ void BM_ServerLoad(benchmark::State& state) {
     state.counters["chat_p50_ms"] = Percentile(chatLatency, 0.50);
     state.counters["chat_p99_ms"] = Percentile(chatLatency, 0.99);
     state.counters["server_cpu_cores"] = cpu / seconds;
+    state.counters["harness_cpu_cores"] = harnessCpu / seconds;
     // Other work on the machine shows in the tail of the latencies; this says how much there was.
     state.counters["load_avg_1m"] = LoadAverage();
     drivers.clear();
