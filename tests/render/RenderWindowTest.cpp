@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/core/Engine.h"
+#include "platform/render/CanvasGeometry.h"
 #include "platform/render/InputRouter.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
@@ -128,6 +129,25 @@ TEST_F(RenderWindowTest, AClickAtAButtonsWindowSpotPressesIt) {
   Mouse(SDL_MOUSEBUTTONDOWN, {0.f, 0.f});
   Mouse(SDL_MOUSEBUTTONUP, {0.f, 0.f});
   EXPECT_EQ(packs_, 1) << "the felt is no button";
+}
+
+TEST_F(RenderWindowTest, ATouchPressesOnceThoughSdlAlsoSendsItAsAMouseClick) {
+  const Vec2 pack = CanvasToScreen({-400.f, -300.f});
+  for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+    SDL_Event finger{};
+    finger.type = type;
+    finger.tfinger.x = pack.x / 1280.f;
+    finger.tfinger.y = pack.y / 720.f;
+    Send(finger);
+    SDL_Event copy{};
+    copy.type = type == SDL_FINGERDOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    copy.button.button = SDL_BUTTON_LEFT;
+    copy.button.which = SDL_TOUCH_MOUSEID;
+    copy.button.x = static_cast<int>(pack.x);
+    copy.button.y = static_cast<int>(pack.y);
+    Send(copy);
+  }
+  EXPECT_EQ(packs_, 1);
 }
 
 TEST_F(RenderWindowTest, AWindowOfAnotherShapeLetterboxesTheCanvas) {

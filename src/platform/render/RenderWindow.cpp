@@ -150,10 +150,8 @@ void RenderWindow::HandleEvent(const SDL_Event& event) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      int w = 0;
-      int h = 0;
-      SDL_GetWindowSize(window_, &w, &h);
-      const Vec2 p = EventToCanvas(event.tfinger.x * w, event.tfinger.y * h);
+      // With a logical size set, SDL hands touches over as fractions of the canvas itself.
+      const Vec2 p = ScreenToCanvas({event.tfinger.x * kCanvasWidth, event.tfinger.y * kCanvasHeight});
       if (event.type == SDL_FINGERDOWN) input_->PointerDown(p);
       if (event.type == SDL_FINGERMOTION) input_->PointerMove(p);
       if (event.type == SDL_FINGERUP) input_->PointerUp(p);
