@@ -207,8 +207,8 @@ TEST(Records, MembersMatchByNameInAnyOrder) {
   EXPECT_TRUE(wrongShape.response.empty());
 }
 
-// Fields are found by a hash of a few bytes of the name: a member whose name differs from a
-// field's in any one byte, or by one byte more or less, must still be unknown.
+// Names are compared a few bytes at a time: a member whose name differs from a field's in any one
+// byte, or by one byte more or less, must still be unknown.
 template <class R>
 void ExpectNearMissNamesUnknown() {
   const JsonDocument written = JsonDocument::Parse(WriteRecord(R{}));
@@ -237,8 +237,8 @@ TEST(Records, NamesOneByteOffAreUnknownMembers) {
   ExpectNearMissNamesUnknown<PlayerLoginJSON>();
 }
 
-// Two names of the same length, first, middle and last byte: the hash cannot tell them apart, so
-// this record's members are matched name by name instead.
+// Names of the same length, first, middle and last byte, which a shortcut on those bytes would
+// take for one another.
 struct LookAlikeNames {
   std::string aXbcd{};
   std::string aYbcd{};
@@ -248,7 +248,7 @@ struct LookAlikeNames {
 };
 KP_RECORD(LookAlikeNames, aXbcd, aYbcd, aZbcd)
 
-TEST(Records, NamesTheHashCannotTellApartAreStillMatchedExactly) {
+TEST(Records, LookAlikeNamesAreStillMatchedExactly) {
   EXPECT_EQ(ReadRecord<LookAlikeNames>(R"({"aYbcd":"y","aWbcd":"w","aZbcd":7,"aXbcd":"x"})"),
             (LookAlikeNames{"x", "y", 7}));
   EXPECT_EQ(ReadRecord<LookAlikeNames>(R"({"aVbcd":"v","abcd":"-","aXbcde":"-"})"),

@@ -2,12 +2,10 @@
 
 #include "platform/json/JsonAccess.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace kp::json_detail {
 namespace {
@@ -30,20 +28,6 @@ std::optional<T> WholeNumber(JsonValue v) {
   return static_cast<T>(value);
 }
 
-// What tells the names of one record apart cheaply: the length, the first, middle and last
-// bytes. Records whose names it cannot tell apart are searched name by name instead.
-inline std::uint64_t Fingerprint(std::string_view name) {
-  const std::size_t n = name.size();
-  if (n == 0) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(name.data());
-  return n | std::uint64_t{p[0]} << 32 | std::uint64_t{p[n >> 1]} << 40 |
-         std::uint64_t{p[n - 1]} << 48;
-}
-
-inline std::size_t Slot(const RecordReaders& readers, std::string_view name) {
-  return static_cast<std::size_t>((Fingerprint(name) * readers.seed) >> readers.shift);
-}
-
 template <class T>
 T Load(const char* p) {
   T value;
@@ -51,39 +35,38 @@ T Load(const char* p) {
   return value;
 }
 
-// Two texts of the same length `n`, compared by overlapping loads: field names are short, and a
-// call to memcmp would cost more than the comparison itself.
-inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+// Overlapping loads cover every byte of a name of up to 16 bytes and read none past its end.
+inline void PackName(const char* p, std::size_t n, std::uint64_t key[2]) {
   if (n >= 8) {
-    const std::uint64_t head = Load<std::uint64_t>(a) ^ Load<std::uint64_t>(b);
-    const std::uint64_t tail = Load<std::uint64_t>(a + n - 8) ^ Load<std::uint64_t>(b + n - 8);
-    return (head | tail) == 0 && (n <= 16 || std::memcmp(a + 8, b + 8, n - 16) == 0);
+    key[0] = Load<std::uint64_t>(p);
+    key[1] = Load<std::uint64_t>(p + n - 8);
+  } else if (n >= 4) {
+    key[0] = Load<std::uint32_t>(p) | std::uint64_t{Load<std::uint32_t>(p + n - 4)} << 32;
+    key[1] = 0;
+  } else if (n > 0) {
+    key[0] = std::uint64_t{static_cast<unsigned char>(p[0])} |
+             std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+             std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    key[1] = 0;
+  } else {
+    key[0] = key[1] = 0;
   }
-  if (n >= 4) {
-    return ((Load<std::uint32_t>(a) ^ Load<std::uint32_t>(b)) |
-            (Load<std::uint32_t>(a + n - 4) ^ Load<std::uint32_t>(b + n - 4))) == 0;
-  }
-  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
-inline const FieldReader* FindField(const RecordReaders& readers, std::string_view name) {
-  if (readers.slots) [[likely]] {
-    const unsigned number = readers.slots[Slot(readers, name)];
-    if (number == 0) return nullptr;
-    const FieldReader& field = readers.fields[number - 1];
-    return field.name.size() == name.size() &&
-                   SameBytes(field.name.data(), name.data(), name.size())
-               ? &field
-               : nullptr;
-  }
-  for (std::size_t i = 0; i < readers.count; ++i) {
-    if (readers.fields[i].name == name) return &readers.fields[i];
-  }
-  return nullptr;
+// Field names are short and compared for every member: most mismatches end at the length.
+inline bool SameName(const FieldReader& reader, std::string_view name, const std::uint64_t key[2]) {
+  return reader.name.size() == name.size() && reader.nameKey[0] == key[0] &&
+         reader.nameKey[1] == key[1] &&
+         (name.size() <= 16 ||
+          std::memcmp(reader.name.data() + 8, name.data() + 8, name.size() - 16) == 0);
 }
 
-// Anything but a string is rare on the wire: kept out of the loop that reads the strings.
-[[gnu::noinline]] void ReadTextOfOtherType(std::string& out, dom::element e) {
+void ReadText(std::string& out, dom::element e) {
+  std::string_view text;
+  if (!e.get_string().get(text)) {
+    out.assign(text);
+    return;
+  }
   switch (e.type()) {
     case dom::element_type::INT64:
     case dom::element_type::UINT64:
@@ -93,71 +76,41 @@ inline const FieldReader* FindField(const RecordReaders& readers, std::string_vi
   }
 }
 
-inline void ReadText(std::string& out, dom::element e) {
-  std::string_view text;
-  if (!e.get_string().get(text)) [[likely]] {
-    out.assign(text.data(), text.size());
-  } else {
-    ReadTextOfOtherType(out, e);
-  }
-}
-
-void ReadObjectMembers(dom::object object, void* record, const RecordReaders& readers) {
+void ReadObjectMembers(dom::object object, void* record, const FieldReader* readers,
+                       std::size_t count) {
+  // Members usually come in declared order: search from just after the last match.
+  std::size_t next = 0;
   for (auto member : object) {
-    const FieldReader* field = FindField(readers, member.key);
-    if (field == nullptr) continue;
-    if (field->textOffset >= 0) {
-      ReadText(*reinterpret_cast<std::string*>(static_cast<char*>(record) + field->textOffset),
-               member.value);
-    } else {
-      field->read(record, JsonAccess::Wrap(member.value));
+    const std::string_view name = member.key;
+    std::uint64_t key[2];
+    PackName(name.data(), name.size(), key);
+    for (std::size_t k = 0; k < count; ++k) {
+      std::size_t i = next + k;
+      if (i >= count) i -= count;
+      const FieldReader& reader = readers[i];
+      if (!SameName(reader, name, key)) continue;
+      if (reader.textOffset >= 0) {
+        ReadText(*reinterpret_cast<std::string*>(static_cast<char*>(record) + reader.textOffset),
+                 member.value);
+      } else {
+        reader.read(record, JsonAccess::Wrap(member.value));
+      }
+      next = i + 1 == count ? 0 : i + 1;
+      break;
     }
   }
 }
 
 }  // namespace
 
-void IndexNames(RecordReaders& readers) {
-  readers.slots.reset();
-  const std::size_t count = readers.count;
-  if (count == 0 || count > 254) return;
-  std::vector<std::uint64_t> prints;
-  for (std::size_t i = 0; i < count; ++i) prints.push_back(Fingerprint(readers.fields[i].name));
-  std::sort(prints.begin(), prints.end());
-  if (std::adjacent_find(prints.begin(), prints.end()) != prints.end()) return;
-  // A table four times the fields needs a few hundred tries at most; a bigger one fewer.
-  unsigned bits = 3;
-  while ((std::size_t{1} << bits) < 4 * count) ++bits;
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  for (; bits <= 12; ++bits) {
-    const std::size_t size = std::size_t{1} << bits;
-    auto slots = std::make_unique<std::uint8_t[]>(size);
-    for (int attempt = 0; attempt < 20000; ++attempt) {
-      state += 0x9E3779B97F4A7C15u;  // splitmix64
-      std::uint64_t z = state;
-      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-      z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-      readers.seed = (z ^ (z >> 31)) | 1;
-      readers.shift = 64 - bits;
-      std::fill_n(slots.get(), size, std::uint8_t{0});
-      bool clash = false;
-      for (std::size_t i = 0; i < count && !clash; ++i) {
-        std::uint8_t& slot = slots[Slot(readers, readers.fields[i].name)];
-        clash = slot != 0;
-        slot = static_cast<std::uint8_t>(i + 1);
-      }
-      if (!clash) {
-        readers.slots = std::move(slots);
-        return;
-      }
-    }
-  }
+void NameKey(std::string_view name, std::uint64_t key[2]) {
+  PackName(name.data(), name.size(), key);
 }
 
-void ReadMembers(JsonValue object, void* record, const RecordReaders& readers) {
+void ReadMembers(JsonValue object, void* record, const FieldReader* readers, std::size_t count) {
   dom::object members;
   if (object.IsMissing() || JsonAccess::Element(object).get_object().get(members)) return;
-  ReadObjectMembers(members, record, readers);
+  ReadObjectMembers(members, record, readers, count);
 }
 
 void ReadArray(JsonValue array, const ArrayTarget& target) {
@@ -170,7 +123,7 @@ void ReadArray(JsonValue array, const ArrayTarget& target) {
     if (target.readers == nullptr) {
       target.read(slot, JsonAccess::Wrap(item));
     } else if (!item.get_object().get(members)) {
-      ReadObjectMembers(members, slot, *target.readers);
+      ReadObjectMembers(members, slot, target.readers, target.readerCount);
     }
   }
 }

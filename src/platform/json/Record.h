@@ -33,7 +33,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,23 +133,14 @@ inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_cvref_t
 // offset; any other field through `read`.
 struct FieldReader {
   std::string_view name;
+  std::uint64_t nameKey[2];   // NameKey(name): compared before the name itself
   std::ptrdiff_t textOffset;  // of the std::string inside the record, or -1
   void (*read)(void* record, JsonValue v);
 };
 
-// The readers of one record and a collision-free hash of their names, so that finding the field
-// of a member costs one probe and one comparison, whatever order the members come in.
-struct RecordReaders {
-  const FieldReader* fields = nullptr;
-  std::size_t count = 0;
-  std::uint64_t seed = 0;      // multiplier of the name's fingerprint
-  unsigned shift = 64;         // of the product, leaving an index into `slots`
-  std::unique_ptr<std::uint8_t[]> slots;  // field number + 1, or 0 for none; null: in order
-};
-
-// Finds a seed under which no two names of `readers` share a slot (when the record has few
-// enough fields); otherwise leaves `slots` null and lookups search the names in order.
-void IndexNames(RecordReaders& readers);
+// Packs the bytes of a name so that two names of the same length up to 16 bytes are equal
+// exactly when their keys are; longer names also compare their middle.
+void NameKey(std::string_view name, std::uint64_t key[2]);
 
 template <class T, std::size_t I>
 FieldReader MakeReader() {
@@ -162,9 +152,11 @@ FieldReader MakeReader() {
     textOffset = reinterpret_cast<const char*>(&(probe.*(field.member))) -
                  reinterpret_cast<const char*>(&probe);
   }
-  return FieldReader{field.name, textOffset, [](void* record, JsonValue v) {
+  FieldReader reader{field.name, {}, textOffset, [](void* record, JsonValue v) {
                        ReadField(static_cast<T*>(record)->*(std::get<I>(kFields<T>).member), v);
                      }};
+  NameKey(field.name, reader.nameKey);
+  return reader;
 }
 
 template <class T, std::size_t... I>
@@ -173,24 +165,17 @@ std::array<FieldReader, sizeof...(I)> MakeReaders(std::index_sequence<I...>) {
 }
 
 template <class T>
-const RecordReaders& Readers() {
-  static const auto fields = MakeReaders<T>(std::make_index_sequence<kFieldCount<T>>{});
-  static const RecordReaders readers = [] {
-    RecordReaders r;
-    r.fields = fields.data();
-    r.count = fields.size();
-    IndexNames(r);
-    return r;
-  }();
-  return readers;
+const FieldReader* Readers() {
+  static const auto readers = MakeReaders<T>(std::make_index_sequence<kFieldCount<T>>{});
+  return readers.data();
 }
 
 // Hands each member of `object` to the reader of the same name; nothing when not an object.
-void ReadMembers(JsonValue object, void* record, const RecordReaders& readers);
+void ReadMembers(JsonValue object, void* record, const FieldReader* readers, std::size_t count);
 
 template <class T>
 void ReadObject(JsonValue object, T& record) {
-  ReadMembers(object, &record, Readers<T>());
+  ReadMembers(object, &record, Readers<T>(), kFieldCount<T>);
 }
 
 template <class T>
@@ -219,7 +204,8 @@ struct ArrayTarget {
   void* vector;
   void (*prepare)(void* vector, std::size_t count);
   void* (*append)(void* vector);
-  const RecordReaders* readers;  // when items are records
+  const FieldReader* readers;  // when items are records
+  std::size_t readerCount;
   void (*read)(void* item, JsonValue v);  // otherwise
 };
 void ReadArray(JsonValue array, const ArrayTarget& target);
@@ -234,8 +220,11 @@ void ReadField(std::vector<T>& out, JsonValue v) {
         static_cast<Items*>(vector)->reserve(count);
       },
       [](void* vector) -> void* { return &static_cast<Items*>(vector)->emplace_back(); },
-      nullptr, [](void* item, JsonValue v) { ReadField(*static_cast<T*>(item), v); }};
-  if constexpr (Record<T>) target.readers = &Readers<T>();
+      nullptr, 0, [](void* item, JsonValue v) { ReadField(*static_cast<T*>(item), v); }};
+  if constexpr (Record<T>) {
+    target.readers = Readers<T>();
+    target.readerCount = kFieldCount<T>;
+  }
   ReadArray(v, target);
 }
 
