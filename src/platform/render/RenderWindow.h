@@ -2,7 +2,8 @@
 // The desktop window: an SDL2 window and renderer showing the 1280 x 720 canvas, letterboxed
 // when the window has another shape. Once per frame, after Engine::Step, the app calls Frame():
 // SDL's events go to the InputRouter (mouse and touch presses, keyboard text for a focused
-// input field), Escape becomes the back key, minimising and restoring the window become the
+// input field), Escape becomes the back key (while a field has the focus it only takes the
+// focus away), minimising and restoring the window become the
 // engine's pause and resume, closing the window asks the program to quit; then the active
 // scene's tree and the persistent root (toasts, alerts) are drawn and presented.
 //
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "platform/core/Event.h"
-#include "platform/core/Subscription.h"
 #include "platform/core/Vec.h"
 #include "platform/render/TextCache.h"
 
