@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "net/records/ClientRecords.h"
+#include "platform/socketio/SocketIoClient.h"
 #include "platform/socketio/SocketIoPacket.h"
 #include "server/ServerFixture.h"
 #include "server/ServerProcess.h"
 #include "server/TempFolder.h"
-#include "server/WsClient.h"
 #include "server/bootstrap/DataFolder.h"
 
 namespace kp::server::test {
@@ -93,20 +94,23 @@ TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKep
     // A game under way when the signal comes: the boots in its pot go back to the players.
     Answer table(call("findTable", R"({"playerId":"p","type":"limit","bootAmount":"100"})"));
     ASSERT_EQ(table.Status(), "success");
-    WsClient ws(static_cast<unsigned short>(port), ca);
-    ws.Read();
-    ws.Send("40");
-    ASSERT_TRUE(ws.ReadUntil("40"));
-    PlayerLoginJSON play{table.Field("tbid"), "p", "limit", "100"};
-    ws.Send(EncodeEvent("play", "{\"data\":" + JsonQuote(cipher.Encrypt(WriteRecord(play))) + "}"));
+    SocketIoClient socket(SocketIoSettings{ca});
     bool started = false;
-    for (int frames = 0; frames < 200 && !started; ++frames) {
-      auto frame = ws.ReadUntil("42[\"tableResponse\"", 15s);
-      ASSERT_TRUE(frame && *frame != WsClient::kClosed) << "the table went silent";
-      auto packet = SocketIoPacket::Decode(*frame);
-      auto envelope = JsonDocument::Parse(packet->FirstArgument());
+    socket.On("connect", [&](const std::string&) {
+      PlayerLoginJSON play{table.Field("tbid"), "p", "limit", "100"};
+      socket.Emit("play", "{\"data\":" + JsonQuote(cipher.Encrypt(WriteRecord(play))) + "}");
+    });
+    socket.On("tableResponse", [&](const std::string& argument) {
+      auto envelope = JsonDocument::Parse(argument);
       Answer push(cipher.Decrypt(envelope.Root()["data"].AsString()));
-      started = push["responseMessage"].AsString() == "start_game";
+      started = started || push["responseMessage"].AsString() == "start_game";
+    });
+    socket.Connect("wss://127.0.0.1:" + std::to_string(port) +
+                   "/socket.io/?EIO=4&transport=websocket");
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!started && std::chrono::steady_clock::now() < deadline) {
+      socket.Pump();
+      std::this_thread::yield();
     }
     ASSERT_TRUE(started) << "no game began";
     chips = spin.Field("chips");
