@@ -429,6 +429,13 @@ TEST(NamedCall, RepeatsAtOnceThenOnAFixedSchedule) {
   owner.InvokeRepeating("later", 0.5f, 0.25f, [&] { calls.push_back(e.FrameCount()); });
   StepFrames(e, 60);
   EXPECT_EQ(calls, (std::vector<std::uint64_t>{91, 106, 121}));
+  owner.CancelInvoke();
+
+  // Without an interval: every frame, after the first delay all the same.
+  calls.clear();
+  owner.InvokeRepeating("frames", 0.05f, 0.f, [&] { calls.push_back(e.FrameCount()); });
+  StepFrames(e, 5);
+  EXPECT_EQ(calls, (std::vector<std::uint64_t>{124, 125, 126}));
 }
 
 TEST(NamedCall, ARepeatingCallMayCancelItselfFromItsFirstCall) {

@@ -18,13 +18,10 @@ Task CallAfter(double delay, std::function<void()> fn) {
 Task CallEvery(Engine& engine, double firstAt, double interval, std::function<void()> fn) {
   double next = firstAt;
   for (;;) {
-    if (interval <= 0.0) {
-      co_await NextFrame{};
-    } else {
-      co_await AtGameTime{next};
-      next += interval;
-      if (next <= engine.Time()) next = engine.Time() + interval;
-    }
+    // A time already reached (no interval) still waits for the next frame.
+    co_await AtGameTime{next};
+    next = interval <= 0.0 ? engine.Time() : next + interval;
+    if (next <= engine.Time() && interval > 0.0) next = engine.Time() + interval;
     fn();
   }
 }
