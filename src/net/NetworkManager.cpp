@@ -15,9 +15,13 @@
 #include "net/records/ClientRecords.h"
 #include "platform/core/Engine.h"
 #include "platform/json/JsonValue.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/scene/ViewElement.h"
 #include "platform/services/Services.h"
 #include "platform/socketio/SocketIo.h"
+#include "table/GetPlayersWithPosition.h"
+#include "table/PlayerController.h"
+#include "table/TableElements.h"
 #include "table/TableEvent.h"
 
 namespace kp {
@@ -64,7 +68,7 @@ void NetworkManager::StartConnection(TableElements& elements, GetPlayersWithPosi
   GameManager& gm = *context_.gameManager;
   tableElements = &elements;
   players = &seats;
-  socket->On("connect", [&gm](const std::string&) { gm.isSocketConnectedToServer = true; });
+  socket->On("connect", [this](const std::string&) { OnTransportConnected(); });
   socket->On("disconnect", [&gm](const std::string&) { gm.isSocketConnectedToServer = false; });
   handlers_ = std::make_unique<TableHandlers>(*this);
 
@@ -104,6 +108,14 @@ void NetworkManager::OnQueueResponse() {
   if (networkResponses.empty()) return;
   const std::string response = std::move(networkResponses.front());
   networkResponses.pop_front();
+  if (staleResponses_) {
+    if (*staleResponses_ > 0) {
+      --*staleResponses_;
+    } else {
+      staleResponses_.reset();
+      ClearTableForRejoin();
+    }
+  }
 
   std::optional<TableEvent> event;
   try {
@@ -124,6 +136,7 @@ void NetworkManager::OnQueueResponse() {
     return;
   }
   if (onHandled) onHandled(*event, outcome == ResponseDispatcher::Outcome::Completed);
+  AfterJoinAnswer(*event);
 }
 
 Task NetworkManager::delayInResponsesCO(float delay) {
@@ -158,6 +171,59 @@ void NetworkManager::EmitJoin() {
   const GameManager& gm = *context_.gameManager;
   PlayerLoginJSON join{gm.tbid, gm.localPlayerID, gm.type, gm.tblBootedAmount};
   actions.EmitRecord("play", join);
+  joined_ = true;
+  awaitingSeat_ = true;
+}
+
+void NetworkManager::OnTransportConnected() {
+  context_.gameManager->isSocketConnectedToServer = true;
+  // Before the first join the join task sends "play"; after it, only this can.
+  if (!joined_) return;
+  DebugPrint("Rejoining the table after a reconnect");
+  MarkStaleResponses();
+  EmitJoin();
+}
+
+// Called as the transport comes back, before any push of the new session is queued.
+void NetworkManager::MarkStaleResponses() { staleResponses_ = networkResponses.size(); }
+
+// As when switching tables: every seat empty and the controls at rest, so that the player list
+// answering "play" seats each player, the local one included, with the table as it stands now.
+void NetworkManager::ClearTableForRejoin() {
+  if (handlers_) handlers_->stream.Stop();
+  if (context_.sound) context_.sound->StopSound("timer-tick-tok");
+  if (players) {
+    for (Players& seat : players->_players)
+      if (seat.pController) seat.pController->notSittingState.NotSitting(true);
+  }
+  if (!tableElements) return;
+  tableElements->DisableEmojis();
+  for (ViewElement* mark : {tableElements->userShowGO, tableElements->userForceSideShowGO,
+                            tableElements->userSideShowGO})
+    if (mark) mark->SetLocalScale(0.f);
+  tableElements->ResetTableElements();
+}
+
+void NetworkManager::AfterJoinAnswer(const TableEvent& event) {
+  if (!awaitingSeat_ || event.Data().responseMessage != "new_players_connected") return;
+  awaitingSeat_ = false;
+  if (!event.Data().IsSuccess()) LeaveUnseated(event);
+}
+
+// The server will send this table nothing more: the table ends as a leave for the local player
+// does, with the server's reason kept for the main menu.
+void NetworkManager::LeaveUnseated(const TableEvent& event) {
+  GameManager& gm = *context_.gameManager;
+  spdlog::warn("the table did not seat the player: {}", event.Data().popupMessageBody);
+  if (handlers_) handlers_->stream.Stop();
+  if (context_.sound) context_.sound->StopSound("timer-tick-tok");
+  gm.isSocketConnectedToServer = false;
+  const std::string& body = event.Data().popupMessageBody;
+  gm.isBootedOut = !body.empty();
+  gm.bootedOutTitle = body.empty() ? "" : "Booted Out";
+  gm.bootedOutBody = body;
+  if (tableElements) tableElements->ResetTableElements();
+  if (context_.url) Owner().Scenes()->Load(context_.url->MAIN_MENU_SCENE);
 }
 
 void NetworkManager::OpenLiveUrl() {

@@ -1,6 +1,7 @@
 #pragma once
 // The table connection: the one Socket.IO connection of an open table scene. It announces the
-// player to the table ("play"), queues every server push in arrival order, hands at most one
+// player to the table ("play", again whenever the transport comes back, since the server ties the
+// seat to the session), queues every server push in arrival order, hands at most one
 // push per frame to the dispatcher while its gate is open, keeps the pacing pause that follows
 // each kind of push, and closes the connection after a long stay in the background.
 //
@@ -14,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,11 @@ class NetworkManager : public Component {
   void ShowLiveDealer(const std::string& address);
   Task JoinCO();
   void EmitJoin();
+  void OnTransportConnected();
+  void MarkStaleResponses();
+  void ClearTableForRejoin();
+  void AfterJoinAnswer(const TableEvent& event);
+  void LeaveUnseated(const TableEvent& event);
 
   GameContext& context_;
   std::unique_ptr<SocketIo> ownedSocket_;
@@ -124,6 +131,15 @@ class NetworkManager : public Component {
   Subscription update_;
   ListenerId pauseListener_ = 0;
   std::unique_ptr<TableHandlers> handlers_;
+  // A reconnected transport is a new session to the server, which knows it from no player:
+  // "play" goes out again, and what was queued before the loss still plays out first. After
+  // that the seats are emptied so that the server's picture of the table (its answer to
+  // "play") seats everyone afresh, and what was missed while away leaves nothing behind.
+  bool joined_ = false;
+  std::optional<std::size_t> staleResponses_;  // queued before the reconnect, still to hand out
+  // "play" is out and its answer, a player list, has not come: a refusal means the server
+  // seats us no more, and nothing else would ever come.
+  bool awaitingSeat_ = false;
 };
 
 }  // namespace kp

@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 class TableConnectionTest : public NetFixture {};
 
-TEST_F(TableConnectionTest, JoinsOnceAtTheFirstConnectedFrame) {
+// What a reconnect sends is in RejoinTest.
+TEST_F(TableConnectionTest, JoinsAtTheFirstConnectedFrame) {
   EXPECT_EQ(socket->url, "wss://127.0.0.1:9000/socket.io/?EIO=4&transport=websocket");
   EXPECT_TRUE(Logged("URL : wss://127.0.0.1:9000/socket.io/?EIO=4&transport=websocket"));
   for (int i = 0; i < 5; ++i) Frame();
@@ -23,11 +24,7 @@ TEST_F(TableConnectionTest, JoinsOnceAtTheFirstConnectedFrame) {
   ASSERT_EQ(EmittedEvents(), std::vector<std::string>{"play"});
   EXPECT_EQ(Decrypted(socket->emitted[0]),
             R"({"tbid":"t1","playerId":"me","type":"limit","tblBootedAmount":"100"})");
-
-  socket->SetTransportConnected(false);
-  Frame();
-  EXPECT_FALSE(gm->isSocketConnectedToServer);
-  Connect();
+  for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(EmittedEvents(), std::vector<std::string>{"play"});
 }
 
