@@ -6,8 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
-#include "app/GameWindow.h"
 #include "app/TableWatch.h"
+#include "app/WindowModule.h"
 #include "platform/services/Services.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Scene.h"
@@ -80,10 +80,11 @@ void App::Start() {
 }
 
 // A display that is named but cannot be reached (a stale DISPLAY in an ssh session) is no
-// display: the bot plays as it would without one.
+// display: the bot plays as it would without one. The window's libraries are loaded only here,
+// so a headless run never carries them.
 void App::OpenWindow() {
   try {
-    window_ = std::make_unique<GameWindow>(*engine_, *scenes_, options_.softwareRenderer);
+    window_ = WindowModule::OpenWindow(*engine_, *scenes_, options_.softwareRenderer);
   } catch (const std::exception& e) {
     spdlog::warn("no window ({}): running headless, with a bot at the local seat", e.what());
     options_.headless = true;
@@ -143,7 +144,7 @@ void App::WatchTable() {
   window.saveScreenshot = [this](const std::filesystem::path& path) {
     return window_->SaveScreenshot(path);
   };
-  window.canvasToWindow = [this](Vec2 p) { return window_->CanvasToWindow(p); };
+  window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
   watch_ = std::make_unique<TableWatch>(*engine_, *session_, std::move(window),
                                         options_.screenshotWhenDealt, options_.printTurns);
 }

@@ -14,7 +14,7 @@
 
 namespace kp {
 
-class GameWindow;
+class AppWindow;
 class TableWatch;
 
 // The program: reads the command line and the configuration file, builds the engine, the scenes
@@ -63,7 +63,7 @@ class App {
   std::unique_ptr<Engine> engine_;
   std::unique_ptr<SettingsStore> settings_;
   std::unique_ptr<SceneManager> scenes_;
-  std::unique_ptr<GameWindow> window_;
+  std::unique_ptr<AppWindow> window_;
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<TableSession> session_;
   std::unique_ptr<TableWatch> watch_;

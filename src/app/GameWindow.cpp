@@ -9,6 +9,7 @@
 #include "platform/audio/MixerAudioPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/desktop/WindowServices.h"
+#include "platform/render/CanvasGeometry.h"
 #include "platform/render/RenderWindow.h"
 #include "platform/scene/SceneManager.h"
 
@@ -63,8 +64,21 @@ bool GameWindow::SaveScreenshot(const std::filesystem::path& path) {
   return window_->SaveScreenshot(path);
 }
 
-Vec2 GameWindow::CanvasToWindow(Vec2 canvasPoint) const {
-  return window_->CanvasToWindow(canvasPoint);
+Vec2 GameWindow::CentreInWindow(const ViewElement& element) const {
+  const Quad q = WorldQuad(element);
+  const Vec2 centre{(q[0].x + q[1].x + q[2].x + q[3].x) / 4, (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
+  return window_->CanvasToWindow(centre);
 }
 
 }  // namespace kp
+
+// The window module's entry point (see AppWindow.h).
+extern "C" __attribute__((visibility("default"))) kp::AppWindow* kp_open_game_window(
+    kp::Engine& engine, kp::SceneManager& scenes, bool softwareRenderer, std::string& error) {
+  try {
+    return new kp::GameWindow(engine, scenes, softwareRenderer);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return nullptr;
+  }
+}

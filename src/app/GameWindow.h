@@ -4,11 +4,13 @@
 // loop when the window is closed, and gives the app's services their window-drawn toast,
 // alert, share sheet and browser.
 //
-// Owned by the App, made after the engine and the scene manager and destroyed before them.
+// Lives in the window module, which the App loads to open it (WindowModule); owned by the App
+// as its AppWindow, made after the engine and the scene manager and destroyed before them.
 
 #include <filesystem>
 #include <memory>
 
+#include "app/AppWindow.h"
 #include "platform/core/Subscription.h"
 #include "platform/core/Vec.h"
 
@@ -16,20 +18,16 @@ namespace kp {
 
 class Engine;
 class RenderWindow;
-class SceneManager;
-struct Services;
 
-class GameWindow {
+class GameWindow final : public AppWindow {
  public:
   // Throws std::runtime_error when SDL cannot open the window, or only one nobody would see.
   GameWindow(Engine& engine, SceneManager& scenes, bool softwareRenderer);
-  ~GameWindow();
+  ~GameWindow() override;
 
-  // Before the sound manager is made: it makes its channels on the player it finds.
-  void InstallServices(Services& services);
-
-  bool SaveScreenshot(const std::filesystem::path& path);
-  Vec2 CanvasToWindow(Vec2 canvasPoint) const;
+  void InstallServices(Services& services) override;
+  bool SaveScreenshot(const std::filesystem::path& path) override;
+  Vec2 CentreInWindow(const ViewElement& element) const override;
   RenderWindow& Window() { return *window_; }
 
  private:

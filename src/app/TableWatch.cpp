@@ -7,7 +7,6 @@
 
 #include "app/TableSession.h"
 #include "platform/core/Engine.h"
-#include "platform/render/CanvasGeometry.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/ViewElement.h"
 #include "scenes/TableSceneBuilder.h"
@@ -21,11 +20,6 @@ namespace kp {
 namespace {
 
 bool Shown(const ViewElement* element) { return element && element->ActiveInHierarchy(); }
-
-Vec2 Centre(const ViewElement& element) {
-  const Quad q = WorldQuad(element);
-  return {(q[0].x + q[1].x + q[2].x + q[3].x) / 4, (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
-}
 
 }  // namespace
 
@@ -74,7 +68,7 @@ void TableWatch::TakeScreenshot() {
 }
 
 void TableWatch::PrintPackButton() {
-  const Vec2 at = window_.canvasToWindow(Centre(session_.View()->tableElements->packButton->Owner()));
+  const Vec2 at = window_.centreInWindow(session_.View()->tableElements->packButton->Owner());
   std::printf("pack button at %ld %ld\n", std::lround(at.x), std::lround(at.y));
   std::fflush(stdout);
 }

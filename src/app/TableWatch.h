@@ -18,14 +18,15 @@ namespace kp {
 
 class Engine;
 class TableSession;
+class ViewElement;
 
 class TableWatch {
  public:
   struct Window {
     // Writes the window's last frame as a PNG; false when it could not.
     std::function<bool(const std::filesystem::path&)> saveScreenshot;
-    // A canvas point (origin at the centre, y up) in window pixels.
-    std::function<Vec2(Vec2)> canvasToWindow;
+    // Where an element's centre lies in window pixels.
+    std::function<Vec2(const ViewElement&)> centreInWindow;
   };
 
   // An empty `screenshot` takes none; `printTurns` false prints no turn lines.
