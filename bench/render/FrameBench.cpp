@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "MidGameTable.h"
+#include "FullTable.h"
 #include "gui/ChildProcess.h"
 #include "gui/VirtualDisplay.h"
 #include "platform/render/RenderWindow.h"
@@ -50,7 +50,7 @@ void BM_FullTableFrame(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // As the app does for its software renderer: the frame goes to X without an OpenGL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  MidGameTable table(BenchFolder("table"));
+  FullTable table(BenchFolder("table"), "limit");
   RenderWindowOptions options;
   options.software = true;
   options.vsync = false;

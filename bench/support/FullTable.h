@@ -1,12 +1,14 @@
 #pragma once
 // The table scene at a full table in the middle of a game, headless and in-process: the real
-// context with fake services and a fake Socket.IO transport, driven by a manual clock. It starts
-// from the recorded wire sample (five seats, every seat dealt, a turn running); Move() then plays
-// the next bet and hands the turn on, as the server would, so the chips, the pot count and the
-// turn ring keep their tweens running for as long as a benchmark steps frames.
+// context with fake services and a fake Socket.IO transport, driven by a manual clock, so every
+// run shows the same frames. It starts from the recorded wire sample (five seats, every seat
+// dealt, a turn running); Move() then plays the next bet and hands the turn on, as the server
+// would, so the chips, the pot count and the turn ring keep their tweens running for as long as
+// a benchmark steps frames. The headless frame benchmark steps it alone; the render benchmark
+// draws it in a window.
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,8 +28,10 @@ class FullTable {
  public:
   static constexpr float kFrame = 1.f / 60.f;
 
+  // `tableType` is the table's kind ("limit", "nolimit", ...), which decides the action bar.
   // Throws std::runtime_error when the sample cannot be read or the table does not handle it.
-  explicit FullTable(const std::filesystem::path& folder);
+  explicit FullTable(const std::filesystem::path& folder,
+                     const std::string& tableType = "nolimit");
   ~FullTable();
 
   void Step() { engine.Step(kFrame); }
@@ -47,7 +51,7 @@ class FullTable {
   GameContext context;
 
  private:
-  void OpenTable();
+  void OpenTable(const std::string& tableType);
   void Push(const std::string& responseJson);
   void StepUntilHandled(std::uint64_t count);
 

@@ -55,7 +55,7 @@ std::string Response(const std::string& kind, const std::string& entry) {
 
 }  // namespace
 
-FullTable::FullTable(const std::filesystem::path& dataFolder)
+FullTable::FullTable(const std::filesystem::path& dataFolder, const std::string& tableType)
     : folder(Fresh(dataFolder)),
       store(folder / "settings.db"),
       fakes(MakeFakeServices(folder)),
@@ -64,7 +64,7 @@ FullTable::FullTable(const std::filesystem::path& dataFolder)
   context.MakeURL();
   context.MakeGameManager(GameManagerSettings{});
   AudioManager::Make(context);
-  OpenTable();
+  OpenTable(tableType);
   const std::string sample = ReadSample("new_players_connected.json");
   const JsonDocument doc = JsonDocument::Parse(sample);
   for (JsonValue seat : doc.Root().Get("response").Items())
@@ -77,14 +77,14 @@ FullTable::FullTable(const std::filesystem::path& dataFolder)
 
 FullTable::~FullTable() = default;
 
-// The local player is the sample's third seat.
-void FullTable::OpenTable() {
+// The local player is the sample's third seat, so the seats come out as the window shows them.
+void FullTable::OpenTable(const std::string& tableType) {
   GameManager& gm = *context.gameManager;
   gm.localPlayerID = "pl001074";
   gm.host = "127.0.0.1";
   gm.port = "9000";
   gm.tbid = "bench";
-  gm.type = "nolimit";
+  gm.type = tableType;
   gm.tblBootedAmount = "100";
   TableScene::Options options;
   options.makeSocket = [this] {
