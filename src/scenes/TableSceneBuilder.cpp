@@ -33,6 +33,14 @@ constexpr Color kBackdrop = Color::FromBytes(18, 22, 40);
 constexpr Color kPanel = Color::FromBytes(20, 20, 30, 220);
 constexpr Color kButton = Color::FromBytes(200, 150, 40);
 constexpr Color kGold = Color::FromBytes(255, 210, 90);
+// The pre-selections: light enough to stand out from the backdrop, dark enough for white text.
+constexpr Color kToggle = Color::FromBytes(62, 84, 130);
+// The moves, each its own colour so that a hurried player tells them apart.
+constexpr Color kPackColor = Color::FromBytes(200, 55, 50);
+constexpr Color kShowColor = Color::FromBytes(125, 75, 200);
+constexpr Color kChaalColor = Color::FromBytes(40, 160, 80);
+constexpr Color kForceColor = Color::FromBytes(230, 110, 35);
+constexpr Color kStepColor = Color::FromBytes(70, 130, 210);
 
 // Centre of each seat's panel, by seat index: 2 at the bottom, then clockwise 3, 4, 0, 1.
 constexpr std::array<Vec2, 5> kSeatPositions = {{
@@ -130,6 +138,10 @@ Vec2 TowardsCentre(Vec2 seat, float distance) {
     if (length <= 0.f) return {0.f, distance};
     return {-seat.x / length * distance, -seat.y / length * distance};
 }
+
+// The cards of a seat at the side lie on the table's side of its panel, clear of the name and
+// chips written on it.
+Vec2 BesideSeat(Vec2 seat) { return {seat.x > 0.f ? -182.f : 182.f, 0.f}; }
 
 void BuildCards(ViewElement& panel, PlayerElements& seat, bool local, Vec2 offset) {
     const float scale = local ? 1.25f : 0.8f;
@@ -247,11 +259,11 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
 
     ViewElement& panel = Node(root, "Panel", {0.f, 0.f}, {200.f, 120.f});
     seat.playerPanelGO = &panel;
-    seat.blackStrip.push_back(&AddImage(panel, "ui:panel", kPanel));
+    seat.blackStrip.push_back(&AddImage(panel, "ui:seat"));
 
     BuildTurn(panel, seat);
     BuildIdentity(panel, seat);
-    BuildCards(panel, seat, local, local ? Vec2{0.f, 118.f} : TowardsCentre(at, 110.f));
+    BuildCards(panel, seat, local, local ? Vec2{0.f, 118.f} : BesideSeat(at));
     BuildBadges(panel, seat);
     BuildEffects(panel, seat);
     BuildChat(panel, seat);
@@ -291,8 +303,13 @@ struct ActionButton {
     ViewElement* particle;
 };
 
-ActionButton ActionNode(ViewElement& bar, std::string name, float x, std::string text) {
-    LabelledButton b = ButtonNode(bar, std::move(name), {x, 0.f}, {140.f, 56.f}, std::move(text));
+// A move's button in its own colour with white letters; the renderer dims the lot while it
+// cannot be pressed.
+ActionButton ActionNode(ViewElement& bar, std::string name, float x, std::string text,
+                        Color color) {
+    LabelledButton b =
+        ButtonNode(bar, std::move(name), {x, 0.f}, {140.f, 56.f}, std::move(text), color);
+    b.label->color = Color::White();
     ViewElement& element = b.button->Owner();
     CanvasGroup& trigger = element.AddComponent<CanvasGroup>();
     ViewElement& loading = Hidden(Node(element, "Loading", {0.f, 0.f}, {140.f, 56.f}));
@@ -305,10 +322,10 @@ ActionButton ActionNode(ViewElement& bar, std::string name, float x, std::string
 void BuildActionBar(ViewElement& root, TableElements& t) {
     ViewElement& bar = Hidden(Node(root, "ActionBar", {0.f, -318.f}, {1280.f, 76.f}));
     t.chaalMenuGO = &bar;
-    ActionButton pack = ActionNode(bar, "Pack", -470.f, "Pack");
-    ActionButton show = ActionNode(bar, "Show", -310.f, "Show");
-    ActionButton chaal = ActionNode(bar, "Chaal", 150.f, "Blind");
-    ActionButton force = ActionNode(bar, "ForceSideShow", 470.f, "Force S.Show");
+    ActionButton pack = ActionNode(bar, "Pack", -470.f, "Pack", kPackColor);
+    ActionButton show = ActionNode(bar, "Show", -310.f, "Show", kShowColor);
+    ActionButton chaal = ActionNode(bar, "Chaal", 150.f, "Blind", kChaalColor);
+    ActionButton force = ActionNode(bar, "ForceSideShow", 470.f, "Force S.Show", kForceColor);
     t.packButton = pack.button;
     t.packButtonEvent = pack.trigger;
     t.showButton = show.button;
@@ -318,7 +335,7 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     t.chaalButtonText = chaal.label;
     t.chaalButton->Owner().Find("Text")->SetLocalPosition({0.f, 10.f, 0.f});
     t.chaalAmountText = &TextNode(chaal.button->Owner(), "Amount", {0.f, -14.f}, {140.f, 22.f},
-                                  "", 16, Color::Black());
+                                  "", 16, Color::White());
     t.forcesideshowButton = force.button;
     t.forcesideshowButtonEvent = force.trigger;
     t.loadingPackButton = pack.loading;
@@ -330,8 +347,14 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     t.loadingForceButton = force.loading;
     t.loadingForceParticle = force.particle;
 
-    t.decreaseButton = ButtonNode(bar, "Decrease", {-120.f, 0.f}, {56.f, 56.f}, "-").button;
-    t.increaseButton = ButtonNode(bar, "Increase", {300.f, 0.f}, {56.f, 56.f}, "+").button;
+    LabelledButton lower = ButtonNode(bar, "Decrease", {-120.f, 0.f}, {56.f, 56.f}, "-", kStepColor);
+    LabelledButton raise = ButtonNode(bar, "Increase", {300.f, 0.f}, {56.f, 56.f}, "+", kStepColor);
+    for (Label* sign : {lower.label, raise.label}) {
+        sign->color = Color::White();
+        sign->fontSize = 30;
+    }
+    t.decreaseButton = lower.button;
+    t.increaseButton = raise.button;
     t.amountText = &TextNode(bar, "AmountText", {-20.f, 0.f}, {120.f, 40.f}, "", 22, kGold);
     OnClick(t.increaseButton, [&t] { t.IncreaseAmount(); });
     OnClick(t.decreaseButton, [&t] { t.DecreaseAmount(); });
@@ -339,13 +362,15 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
 
 Toggle& ToggleNode(ViewElement& bar, std::string name, float x, std::string text, Label** label) {
     ViewElement& element = Node(bar, std::move(name), {x, 0.f}, {180.f, 56.f});
-    AddImage(element, "ui:toggle", kPanel);
+    AddImage(element, "ui:toggle", kToggle);
     Toggle& toggle = element.AddComponent<Toggle>();
-    ViewElement& check = Node(element, "Check", {-70.f, 0.f}, {26.f, 26.f});
-    AddImage(check, "ui:check", kGold);
+    // An empty box while off, so that the bar reads as choices to tick.
+    AddImage(Node(element, "Box", {-62.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
+    ViewElement& check = Node(element, "Check", {-62.f, 0.f}, {26.f, 26.f});
+    AddImage(check, "ui:check", kChaalColor);
     check.SetActive(false);
     toggle.onValueChanged.AddListener([&check](bool on) { check.SetActive(on); });
-    Label& l = TextNode(element, "Text", {15.f, 0.f}, {140.f, 50.f}, std::move(text), 18);
+    Label& l = TextNode(element, "Text", {18.f, 0.f}, {130.f, 50.f}, std::move(text), 20);
     if (label) *label = &l;
     return toggle;
 }

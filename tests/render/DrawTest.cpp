@@ -338,7 +338,7 @@ namespace {
 // comes out must be what a plain blend gives. A tint a hair under full opacity takes the
 // plain road, so the two halves of the canvas can be compared pixel for pixel.
 TEST_F(DrawTest, LargeSpritesDrawTheSameByBandsAsByBlending) {
-  for (const char* sprite : {"table:rail", "table:felt", "ui:panel", "badge:win"}) {
+  for (const char* sprite : {"table:rail", "table:felt", "ui:panel", "ui:seat", "badge:win"}) {
     root_ = ViewElement::CreateRoot(engine_, "root");
     const Color under = Color::FromBytes(40, 90, 160);
     Panel(*root_, {0.f, 0.f}, {1280.f, 720.f}, under);

@@ -4,6 +4,8 @@
 #include "Offscreen.h"
 #include "platform/render/PixelCanvas.h"
 
+#include <utility>
+
 namespace kp::test {
 namespace {
 
@@ -57,6 +59,25 @@ TEST_F(SpriteFactoryTest, PaintsEveryNameTheTableUses) {
     EXPECT_GE(covered, c.least) << c.name << " " << c.width << "x" << c.height;
     EXPECT_LE(covered, c.most) << c.name << " " << c.width << "x" << c.height;
   }
+}
+
+// A popup's colour is its tint as it stands, so its panel is plain white; the seat strip is
+// dark of its own, with a rim lighter than its middle to keep it off the backdrop.
+TEST_F(SpriteFactoryTest, PanelTakesItsTintAsItStandsAndTheSeatStripIsDarkWithARim) {
+  SpriteFactory factory(view_->Texts());
+  PixelCanvas panel(200, 120);
+  ASSERT_TRUE(factory.Paint("ui:panel", panel));
+  for (auto [x, y] : {std::pair{100, 60}, {3, 60}, {100, 2}, {196, 60}})
+    EXPECT_EQ(panel.At(x, y), Color::White()) << x << "," << y;
+  EXPECT_LT(panel.At(0, 0).a, 0.5f) << "rounded corners";
+
+  PixelCanvas seat(200, 120);
+  ASSERT_TRUE(factory.Paint("ui:seat", seat));
+  const Color middle = seat.At(100, 60);
+  const Color rim = seat.At(100, 0);
+  EXPECT_EQ(middle.a, 1.f);
+  EXPECT_LT(middle.r + middle.g + middle.b, 0.75f);
+  EXPECT_GT(rim.r + rim.g + rim.b, middle.r + middle.g + middle.b + 0.5f);
 }
 
 TEST_F(SpriteFactoryTest, KnowsNoOtherNames) {

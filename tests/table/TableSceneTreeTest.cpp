@@ -152,6 +152,20 @@ TEST_F(TableSceneTree, SeatsCardsAndBarsDoNotCoverEachOther) {
     }
 }
 
+// A seat's own cards lie over its panel by design, but never over what is written on it: no
+// hand, the seat's own included, covers a seat's name or chips.
+TEST_F(TableSceneTree, NoCardsCoverASeatsNameOrChips) {
+    for (std::size_t c = 0; c < 5; ++c) {
+        const Rect cards = WorldRect(*Seat(c).cardsGO);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_FALSE(cards.Overlaps(WorldRect(Seat(i).nameText->Owner())))
+                << "cards " << c << " and name " << i;
+            EXPECT_FALSE(cards.Overlaps(WorldRect(Seat(i).chipsText->Owner())))
+                << "cards " << c << " and chips " << i;
+        }
+    }
+}
+
 TEST_F(TableSceneTree, PanelsStartClosedAndGiftButtonsComeBackWhenTheirWindowOpens) {
     for (ViewElement* panel : {table->leaveCanvas, table->chatCanvas, table->emojiGO,
                                table->giftsGO, table->selectVariationCanvas,

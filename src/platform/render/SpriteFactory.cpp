@@ -112,9 +112,14 @@ void PaintButton(PixelCanvas& c) {
   }, Grey(1.f, 0.35f));
 }
 
-// A dark strip of its own: the seats tint it white while playing and grey when packed, the
-// popups tint it darker still, and a light rim keeps it apart from the backdrop either way.
+// A plain white rounded shape: a popup's or a bar's colour is its tint, as it stands.
 void PaintPanel(PixelCanvas& c) {
+  c.Fill(Box(c, 0.f, std::min(12.f, H(c) / 4)), Color::White());
+}
+
+// The seat strip, dark of its own: the seat tints it white while playing and grey when packed,
+// and a light rim keeps it apart from the backdrop either way.
+void PaintSeat(PixelCanvas& c) {
   const float h = H(c);
   const float r = std::min(12.f, h / 4);
   c.Fill(Box(c, 0.f, r), Color::FromBytes(120, 128, 150));
@@ -550,7 +555,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
       {"table:felt", PaintFelt},
       {"ui:button", PaintButton},
       {"ui:panel", PaintPanel},
-      {"ui:seat", PaintPanel},
+      {"ui:seat", PaintSeat},
       {"ui:toggle", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) * 0.3f), Color::White()); }},
       {"ui:bar", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) / 2), Color::White()); }},
       {"ui:input", [](PixelCanvas& c) {
