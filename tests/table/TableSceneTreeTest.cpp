@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/Toggle.h"
 #include "platform/scene/ViewElement.h"
 #include "table/Cards.h"
 #include "table/GetButtonList.h"
@@ -163,6 +165,48 @@ TEST_F(TableSceneTree, NoCardsCoverASeatsNameOrChips) {
             EXPECT_FALSE(cards.Overlaps(WorldRect(Seat(i).chipsText->Owner())))
                 << "cards " << c << " and chips " << i;
         }
+    }
+}
+
+// Contrast of two colours as the eye weighs their lightness: 1 (the same) to 21 (black on white).
+float Contrast(Color a, Color b) {
+    auto lightness = [](Color c) {
+        auto linear = [](float v) {
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+    };
+    const float x = lightness(a);
+    const float y = lightness(b);
+    return (std::max(x, y) + 0.05f) / (std::min(x, y) + 0.05f);
+}
+
+Color ImageColor(const ViewElement& e) { return e.GetComponent<Image>()->color; }
+Color TextColor(const ViewElement& e) { return e.Find("Text")->GetComponent<Label>()->color; }
+
+// The moves and pre-selections read at a glance: rounded buttons whose letters stand out from
+// them, the moves each in a colour of its own, the pre-selections apart from the backdrop.
+TEST_F(TableSceneTree, MovesAndPreSelectionsAreReadable) {
+    const Color backdrop = ImageColor(*view.root->Find("Backdrop"));
+    std::vector<Color> moves;
+    for (Button* b : {table->packButton, table->showButton, table->chaalButton,
+                      table->forcesideshowButton, table->increaseButton, table->decreaseButton}) {
+        const ViewElement& e = b->Owner();
+        SCOPED_TRACE(e.Name());
+        EXPECT_EQ(e.GetComponent<Image>()->sprite, "ui:button");
+        EXPECT_GE(Contrast(TextColor(e), ImageColor(e)), 3.f);
+        EXPECT_GE(Contrast(ImageColor(e), backdrop), 2.f);
+        moves.push_back(ImageColor(e));
+    }
+    EXPECT_GE(Contrast(table->chaalAmountText->color, ImageColor(table->chaalButton->Owner())), 3.f);
+    for (std::size_t a = 0; a < 4; ++a)
+        for (std::size_t b = a + 1; b < 4; ++b) EXPECT_NE(moves[a], moves[b]) << a << " " << b;
+    for (Toggle* t : {table->packButtonToggle, table->showButtonToggle, table->chaalButtonToggle}) {
+        const ViewElement& e = t->Owner();
+        SCOPED_TRACE(e.Name());
+        EXPECT_GE(Contrast(ImageColor(e), backdrop), 1.8f);
+        EXPECT_GE(Contrast(TextColor(e), ImageColor(e)), 4.5f);
+        EXPECT_GE(Contrast(ImageColor(*e.Find("Check")), ImageColor(*e.Find("Box"))), 3.f);
     }
 }
 
