@@ -70,9 +70,9 @@ void AppOptions::ChooseMode(bool displayPresent) {
 
 void AppOptions::ReadConfigFile() {
   if (configFile.empty()) return;
-  DeploymentSettings file;
-  file.ReadTomlFile(configFile);
   AutoplayOptions& a = autoplayOptions;
+  DeploymentSettings& file = a.deployment;
+  file.ReadTomlFile(configFile);
   if (a.server.empty() && !file.serverBaseAddress.empty())
     a.server = file.serverBaseAddress + ":" + file.port;
   SetIfEmpty(a.cipherKey, file.cipherKey);

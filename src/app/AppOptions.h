@@ -31,8 +31,9 @@ struct AppOptions {
   void AddTo(CLI::App& cli);
   // Without a display there is no window; without a window nobody can play, so a bot does.
   void ChooseMode(bool displayPresent);
-  // The configuration file's server, key, IV and CA, where the command line left them unset.
-  // Throws DeploymentError for a file that cannot be read or is not the expected TOML.
+  // The configuration file's deployment settings; its server, key, IV and CA count where the
+  // command line left them unset. Throws DeploymentError for a file that cannot be read or is
+  // not the expected TOML.
   void ReadConfigFile();
 };
 

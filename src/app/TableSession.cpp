@@ -68,6 +68,7 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
       settings_(settings),
       options_(std::move(options)),
       hooks_(std::move(hooks)),
+      deployment_(options_.deployment),
       services_(std::make_unique<Services>(MakeServices(options_))) {}
 
 TableSession::~TableSession() {

@@ -41,6 +41,10 @@ struct TableSessionOptions {
   bool fastServer = false;  // the embedded server's pace for tests
   // A configured server: "https://host:port", its cipher key and IV, the CA file it is signed by.
   std::string server, cipherKey, cipherIv, caFile;
+  // The rest of the deployment (support mail, web pages, store page, push, download links), as
+  // the configuration file gave it; the server's address and secrets above take the place of
+  // its own, or the embedded server's do.
+  DeploymentSettings deployment;
   std::filesystem::path dataFolder;
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
 };
