@@ -66,7 +66,8 @@ bool GameWindow::SaveScreenshot(const std::filesystem::path& path) {
 
 Vec2 GameWindow::CentreInWindow(const ViewElement& element) const {
   const Quad q = WorldQuad(element);
-  const Vec2 centre{(q[0].x + q[1].x + q[2].x + q[3].x) / 4, (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
+  const Vec2 centre{(q[0].x + q[1].x + q[2].x + q[3].x) / 4,
+                    (q[0].y + q[1].y + q[2].y + q[3].y) / 4};
   return window_->CanvasToWindow(centre);
 }
 
