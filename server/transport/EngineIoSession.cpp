@@ -181,7 +181,9 @@ void EngineIoSession::Close() {
 }
 
 void EngineIoSession::Enqueue(std::string frame) {
-  if (finished_ || closing_ || overflowed_) return;
+  // Once the WebSocket layer has begun closing by itself (it refused a client frame), nothing may
+  // follow its close frame: the client would get data after its TLS close_notify.
+  if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return;
   // A client that sends and never reads would make the queue grow without end. The socket is
   // ended from a handler of its own: this may run inside a call of the hub.
   if (queuedBytes_ + frame.size() > static_cast<std::size_t>(context_.engineIo.sendQueueLimit)) {
@@ -210,6 +212,11 @@ void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
   if (ec) return Finish("write failed");
   queuedBytes_ -= queue_.front().size();
   queue_.pop_front();
+  if (!ws_.is_open()) {
+    queue_.clear();
+    queuedBytes_ = 0;
+    return;
+  }
   if (!queue_.empty()) return DoWrite();
   if (closing_) DoClose();
 }
