@@ -310,6 +310,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnWebSocketHandshake(beast::error_code ec);
   void ReadNext();
   void OnRead(beast::error_code ec, std::size_t bytes);
+  void ReadFailed(beast::error_code ec);
   void Handle(SocketIoPacket& packet);
   void WriteNext();
   void OnWrite(beast::error_code ec, std::size_t bytes);
@@ -450,7 +451,7 @@ void Session::ReadNext() {
 }
 
 void Session::OnRead(beast::error_code ec, std::size_t) {
-  if (ec) return Fail(ec, "read");
+  if (ec) return ReadFailed(ec);
   if (!ws.got_text()) {
     spdlog::warn("socket.io: dropped a binary frame of {} bytes", buffer.size());
   } else {
@@ -463,6 +464,16 @@ void Session::OnRead(beast::error_code ec, std::size_t) {
   }
   buffer.consume(buffer.size());
   if (!ended) ReadNext();
+}
+
+// After a close handshake the WebSocket layer reports the error of its TLS teardown in place of
+// the close the server sent, so the close code is what says why the session ended.
+void Session::ReadFailed(beast::error_code ec) {
+  const auto& reason = ws.reason();
+  if (ended || closing || reason.code == websocket::close_code::none) return Fail(ec, "read");
+  spdlog::info("socket.io: {} closed the session: {} {}", address.HostHeader(), reason.code,
+               std::string(reason.reason.data(), reason.reason.size()));
+  End();
 }
 
 void Session::Handle(SocketIoPacket& packet) {
