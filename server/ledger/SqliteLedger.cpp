@@ -263,20 +263,20 @@ std::int64_t SqliteLedger::Credit(std::string_view playerId, std::int64_t amount
 
 std::int64_t SqliteLedger::DebitForceSideShows(std::string_view playerId, std::int64_t count) {
   RequireNonNegative(count);
-  std::lock_guard lock(mutex_);
-  Transaction t(*this);
-  auto balance = count == 0 ? RequireLocked(playerId).account.forceSideShows
-                            : MoveLocked(playerId, 0, -count, "force side show");
-  t.Commit();
-  return balance;
+  return MoveForceSideShows(playerId, -count, "force side show");
 }
 
 std::int64_t SqliteLedger::CreditForceSideShows(std::string_view playerId, std::int64_t count) {
   RequireNonNegative(count);
+  return MoveForceSideShows(playerId, count, "force side show credit");
+}
+
+std::int64_t SqliteLedger::MoveForceSideShows(std::string_view playerId, std::int64_t delta,
+                                              std::string_view reason) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
-  auto balance = count == 0 ? RequireLocked(playerId).account.forceSideShows
-                            : MoveLocked(playerId, 0, count, "force side show credit");
+  auto balance = delta == 0 ? RequireLocked(playerId).account.forceSideShows
+                            : MoveLocked(playerId, 0, delta, reason);
   t.Commit();
   return balance;
 }

@@ -115,6 +115,8 @@ class SqliteLedger final : public Ledger {
 
   void CreateSchema();
   void Exec(const char* sql);
+  std::int64_t MoveForceSideShows(std::string_view playerId, std::int64_t delta,
+                                  std::string_view reason);
   std::int64_t MoveLocked(std::string_view playerId, std::int64_t chipsDelta,
                           std::int64_t forceDelta, std::string_view reason);
   std::optional<AccountProfile> FindLocked(std::string_view playerId);

@@ -320,56 +320,39 @@ std::optional<SocketIoPacket> SocketIoPacket::Decode(std::string_view frame) {
   }
 }
 
-SocketIoPacket SocketIoPacket::Open(EngineIoHandshake handshake) {
+namespace {
+SocketIoPacket PacketOf(SocketIoPacket::Kind kind, std::string data = {}) {
   SocketIoPacket packet;
-  packet.kind = Kind::Open;
+  packet.kind = kind;
+  packet.data = std::move(data);
+  return packet;
+}
+}  // namespace
+
+SocketIoPacket SocketIoPacket::Open(EngineIoHandshake handshake) {
+  SocketIoPacket packet = PacketOf(Kind::Open);
   packet.handshake = std::move(handshake);
   return packet;
 }
 
-SocketIoPacket SocketIoPacket::Close() {
-  SocketIoPacket packet;
-  packet.kind = Kind::Close;
-  return packet;
-}
-
+SocketIoPacket SocketIoPacket::Close() { return PacketOf(Kind::Close); }
 SocketIoPacket SocketIoPacket::Ping(std::string probe) {
-  SocketIoPacket packet;
-  packet.kind = Kind::Ping;
-  packet.data = std::move(probe);
-  return packet;
+  return PacketOf(Kind::Ping, std::move(probe));
 }
-
 SocketIoPacket SocketIoPacket::Pong(std::string probe) {
-  SocketIoPacket packet;
-  packet.kind = Kind::Pong;
-  packet.data = std::move(probe);
-  return packet;
+  return PacketOf(Kind::Pong, std::move(probe));
 }
-
 SocketIoPacket SocketIoPacket::Connect(std::string json) {
-  SocketIoPacket packet;
-  packet.kind = Kind::Connect;
-  packet.data = std::move(json);
-  return packet;
+  return PacketOf(Kind::Connect, std::move(json));
 }
-
-SocketIoPacket SocketIoPacket::Disconnect() {
-  SocketIoPacket packet;
-  packet.kind = Kind::Disconnect;
-  return packet;
-}
+SocketIoPacket SocketIoPacket::Disconnect() { return PacketOf(Kind::Disconnect); }
 
 SocketIoPacket SocketIoPacket::ConnectError(std::string message) {
-  SocketIoPacket packet;
-  packet.kind = Kind::ConnectError;
-  packet.data = "{\"message\":" + JsonQuote(message) + "}";
-  return packet;
+  return PacketOf(Kind::ConnectError, "{\"message\":" + JsonQuote(message) + "}");
 }
 
 SocketIoPacket SocketIoPacket::Event(std::string name) {
-  SocketIoPacket packet;
-  packet.kind = Kind::Event;
+  SocketIoPacket packet = PacketOf(Kind::Event);
   packet.name = std::move(name);
   return packet;
 }
