@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "net/records/TableResponseData.h"
+#include "wire/TableResponseData.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/EncDec.h"
 

@@ -44,7 +44,7 @@
 #include <sstream>
 #include <thread>
 
-#include "net/records/ClientRecords.h"
+#include "wire/ClientRecords.h"
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/Record.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "net/records/ClientRecords.h"
+#include "wire/ClientRecords.h"
 
 namespace kp::server {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "net/records/TableResponseData.h"
+#include "wire/TableResponseData.h"
 #include "server/game/GameSettings.h"
 #include "server/game/SeatedPlayer.h"
 #include "server/game/TableOwner.h"

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <set>
 
-#include "net/records/ClientRecords.h"
-#include "net/records/TableResponseData.h"
+#include "wire/ClientRecords.h"
+#include "wire/TableResponseData.h"
 #include "server/game/Table.h"
 #include "server/game/TableOwner.h"
 #include "server/rules/Random.h"

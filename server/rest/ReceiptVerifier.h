@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/records/StoreData.h"
+#include "wire/StoreData.h"
 
 namespace kp::server {
 

@@ -5,12 +5,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "backend/records/DealsData.h"
-#include "backend/records/DownloadImageData.h"
-#include "backend/records/PlayerData.h"
-#include "backend/records/SocketData.h"
-#include "backend/records/TableData.h"
-#include "net/records/TableResponseData.h"
+#include "wire/DealsData.h"
+#include "wire/DownloadImageData.h"
+#include "wire/PlayerData.h"
+#include "wire/SocketData.h"
+#include "wire/TableData.h"
+#include "wire/TableResponseData.h"
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
 #include "server/bootstrap/AssetMaker.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/records/PlayerData.h"
+#include "wire/PlayerData.h"
 #include "server/rules/Hand.h"
 
 namespace kp::server {

@@ -20,7 +20,7 @@
 #include "table/PlayerController.h"
 #include "table/PlayerElements.h"
 #include "table/TableEvent.h"
-#include "table/format/NumberFormat.h"
+#include "format/NumberFormat.h"
 
 namespace kp {
 

@@ -12,7 +12,7 @@
 #include "backend/LoadingCanvas.h"
 #include "backend/SettingsKeys.h"
 #include "backend/URL.h"
-#include "backend/records/PlayerData.h"
+#include "wire/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Image.h"

@@ -19,7 +19,7 @@
 
 #include "platform/core/TaskOwner.h"
 #include "platform/crypto/EncDec.h"
-#include "table/format/NumberFormat.h"
+#include "format/NumberFormat.h"
 
 namespace kp {
 

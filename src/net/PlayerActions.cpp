@@ -4,7 +4,7 @@
 #include "backend/GameManager.h"
 #include "backend/LoadingCanvas.h"
 #include "net/NetworkManager.h"
-#include "net/records/ClientRecords.h"
+#include "wire/ClientRecords.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"

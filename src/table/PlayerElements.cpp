@@ -22,7 +22,7 @@
 #include "table/TableElements.h"
 #include "table/TableEvent.h"
 #include "table/WireText.h"
-#include "table/format/NumberFormat.h"
+#include "format/NumberFormat.h"
 
 namespace kp {
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/services/Services.h"
 #include "platform/tween/Tweens.h"
 #include "table/Cards.h"
-#include "table/format/NumberFormat.h"
+#include "format/NumberFormat.h"
 
 namespace kp {
 namespace {

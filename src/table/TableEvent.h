@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "net/records/TableResponseData.h"
+#include "wire/TableResponseData.h"
 #include "platform/json/JsonValue.h"
 
 namespace kp {

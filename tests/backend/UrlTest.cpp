@@ -2,7 +2,7 @@
 
 #include "BackendFixture.h"
 #include "backend/LoadingCanvas.h"
-#include "backend/records/PlayerData.h"
+#include "wire/PlayerData.h"
 
 namespace kp::test {
 namespace {

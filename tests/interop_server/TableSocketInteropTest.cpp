@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "interop_transport/NodePeer.h"
-#include "net/records/ClientRecords.h"
-#include "net/records/TableResponseData.h"
+#include "wire/ClientRecords.h"
+#include "wire/TableResponseData.h"
 #include "server/ServerFixture.h"
 
 namespace kp::server::test {

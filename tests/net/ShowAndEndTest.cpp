@@ -15,7 +15,7 @@
 #include "platform/scene/ViewElement.h"
 #include "platform/services/WebView.h"
 #include "table/PlayerElements.h"
-#include "table/format/NumberFormat.h"
+#include "format/NumberFormat.h"
 
 namespace kp::test {
 namespace {

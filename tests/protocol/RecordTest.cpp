@@ -5,14 +5,14 @@
 #include <sstream>
 #include <thread>
 
-#include "backend/records/DealsData.h"
-#include "backend/records/DownloadImageData.h"
-#include "backend/records/PlayerData.h"
-#include "backend/records/SocketData.h"
-#include "backend/records/StoreData.h"
-#include "backend/records/TableData.h"
-#include "net/records/ClientRecords.h"
-#include "net/records/TableResponseData.h"
+#include "wire/DealsData.h"
+#include "wire/DownloadImageData.h"
+#include "wire/PlayerData.h"
+#include "wire/SocketData.h"
+#include "wire/StoreData.h"
+#include "wire/TableData.h"
+#include "wire/ClientRecords.h"
+#include "wire/TableResponseData.h"
 #include "platform/crypto/EncDec.h"
 
 namespace kp {

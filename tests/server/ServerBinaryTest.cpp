@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "net/records/ClientRecords.h"
+#include "wire/ClientRecords.h"
 #include "platform/socketio/SocketIoClient.h"
 #include "platform/socketio/SocketIoPacket.h"
 #include "server/ServerFixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "net/records/ClientRecords.h"
-#include "net/records/TableResponseData.h"
+#include "wire/ClientRecords.h"
+#include "wire/TableResponseData.h"
 #include "platform/socketio/SocketIoPacket.h"
 #include "server/ServerFixture.h"
 #include "server/WsClient.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/records/TableResponseData.h"
+#include "wire/TableResponseData.h"
 #include "server/game/PlayerLink.h"
 #include "server/game/TableOwner.h"
 #include "server/ledger/Ledger.h"

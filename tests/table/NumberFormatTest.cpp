@@ -1,4 +1,4 @@
-#include "table/format/NumberFormat.h"
+#include "format/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

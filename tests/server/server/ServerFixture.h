@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "backend/records/StoreData.h"
+#include "wire/StoreData.h"
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/Record.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "net/records/ResponseEnvelope.h"
+#include "wire/ResponseEnvelope.h"
 #include "platform/json/Record.h"
 
 namespace kp {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "net/records/ResponseEnvelope.h"
+#include "wire/ResponseEnvelope.h"
 #include "platform/json/Record.h"
 
 namespace kp {
