@@ -65,12 +65,13 @@ TEST_F(SeatingTest, TheFullTableSeatsEveryPlayerAroundTheLocalOne) {
     EXPECT_EQ(Seat(i).isLocalPlayer, i == 2);
     EXPECT_TRUE(Seat(i).cardsGO->ActiveSelf());
   }
-  EXPECT_EQ(Seat(1).chipsText->text, "2.23L");
+  EXPECT_EQ(Seat(1).chipsText->text, "2.23L");  // 223665
   EXPECT_TRUE(Seat(1).isTimerRunning);
   EXPECT_FLOAT_EQ(Seat(1).timer, 3.25f);
   EXPECT_FALSE(Seat(3).isTimerRunning);
   for (int i = 0; i < 90; ++i) Frame();
-  EXPECT_FLOAT_EQ(Seat(3).cardMainPanel[1]->LocalEulerAngles().y, 180.f);  // dealt face up
+  EXPECT_FLOAT_EQ(Seat(2).cardMainPanel[1]->LocalEulerAngles().y, 180.f) << "seen: turned up";
+  EXPECT_FLOAT_EQ(Seat(3).cardMainPanel[1]->LocalEulerAngles().y, 0.f) << "blind: left down";
   EXPECT_EQ(gm->localPlayerPosition, 2);
   EXPECT_EQ(gm->tempLocalPlayerPosition, 3);
   EXPECT_FALSE(gm->loadingCanvas->IsShown());
