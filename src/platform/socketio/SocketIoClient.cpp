@@ -248,8 +248,8 @@ class Inbox {
 
 class Session;
 
-// One wanted connection, from Connect() to Close(): it owns the attempts (one Session each), the
-// backoff between them and the emits that wait for the next attempt. Network thread only.
+// One wanted connection, from Connect() to Close(): it owns the attempts (one Session each) and
+// the backoff between them. Network thread only.
 class Link : public std::enable_shared_from_this<Link> {
  public:
   Link(asio::io_context& io, ssl::context& tls, WssAddress address, const SocketIoSettings& settings,
@@ -285,7 +285,6 @@ class Link : public std::enable_shared_from_this<Link> {
   std::uint32_t failedAttempts = 0;
   bool wanted = true;
   std::shared_ptr<Session> current;
-  std::deque<std::string> pending;
 };
 
 // One attempt: resolve, TCP, TLS, WebSocket, Engine.IO open, Socket.IO connect, then frames until
@@ -345,7 +344,6 @@ void Link::Start() {
 
 void Link::Stop(bool graceful) {
   wanted = false;
-  pending.clear();
   reconnectTimer.cancel();
   if (!current) return;
   if (graceful) {
@@ -360,17 +358,16 @@ void Link::Send(std::string frame) {
   if (current && current->IsReady()) {
     current->Write(std::move(frame));
   } else {
-    pending.push_back(std::move(frame));
+    // Held for the next session it would reach a server that does not know the player yet (his
+    // "play" comes again on reconnect) and would be refused there: a move made while the
+    // connection is down is not delivered.
+    spdlog::info("socket.io: the connection is down, an emit of {} bytes is dropped", frame.size());
   }
 }
 
-void Link::OnReady(Session& session) {
+void Link::OnReady(Session&) {
   failedAttempts = 0;
   Push(StateItem(true));
-  while (!pending.empty()) {
-    session.Write(std::move(pending.front()));
-    pending.pop_front();
-  }
 }
 
 void Link::OnEnded(Session& session, bool wasReady) {

@@ -3,8 +3,9 @@
 // network runs on one thread of its own; frames and connected-state changes cross to the main
 // thread through one locked inbox that Pump() drains. While a connection is wanted it reconnects
 // by itself with backoff. TLS is always verified (the system's store plus an optional CA file,
-// host name checked). Emits made while the connection is down wait and go out, in order, once it
-// is up again. Close() returns at once; the destructor stops the network thread and joins it.
+// host name checked). Emits made while the connection is down are dropped (logged), never held
+// for the next connection. Close() returns at once; the destructor stops the network thread and
+// joins it.
 
 #include <chrono>
 #include <memory>
