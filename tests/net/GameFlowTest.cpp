@@ -77,7 +77,7 @@ TEST_P(PreselectionTest, AMoveChosenInAdvanceIsCarriedOutWhenTheTurnComes) {
   Apply(Response("user_turn", {std::string(R"({"position":"0","chips":")") + c.chips +
                                    R"(","amount":")" + c.amount + R"(","forcesideshow":"0"})"}));
   EXPECT_EQ(EmittedEvents(), c.sent);
-  EXPECT_FALSE((Table().*c.toggle)->IsOn() && !c.sent.empty());
+  EXPECT_EQ((Table().*c.toggle)->IsOn(), c.sent.empty()) << "switched off only when carried out";
   EXPECT_EQ(Table().chaalMenuGO->ActiveSelf(), c.actionBarShown);
   EXPECT_EQ(Seat(2).isTimerRunning, c.sent.empty());
 }
@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         PreselectionCase{"show_with_the_stake", &TableElements::showButtonToggle, "900", "200",
                          {"user_show"}, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// At most one move chosen in advance per turn, pack first; the others wait for the next turn.
+TEST_F(GameFlowTest, OnlyOneMoveChosenInAdvanceIsCarriedOutPerTurnPackFirst) {
+  SeatThree();
+  for (Toggle* t : {Table().packButtonToggle, Table().showButtonToggle, Table().chaalButtonToggle})
+    t->SetIsOn(true);
+  const std::string turn = Response("user_turn", {R"({"position":"0","chips":"900","amount":"200"})"});
+  Apply(turn);
+  EXPECT_EQ(EmittedEvents(), std::vector<std::string>{"pack"});
+  Apply(turn);
+  EXPECT_EQ(EmittedEvents(), (std::vector<std::string>{"pack", "user_show"}));
+  Apply(turn);
+  EXPECT_EQ(EmittedEvents(), (std::vector<std::string>{"pack", "user_show", "play_chaal"}));
+  for (Toggle* t : {Table().packButtonToggle, Table().showButtonToggle, Table().chaalButtonToggle})
+    EXPECT_FALSE(t->IsOn());
+}
 
 struct TurnCase {
   const char* what;
