@@ -153,14 +153,22 @@ TEST_F(SeatDetails, ProfilePictureByLoginKind) {
     EXPECT_EQ(Seat(3).profileImageBlur->picture, Seat(3).profileImage->picture);
 }
 
+// Two ways an answer comes late: the seat was kept beyond the table scene (it must not show a
+// picture outside the table), or it went with the scene (the answer must not reach it; under
+// AddressSanitizer a write to the gone seat fails here).
 TEST_F(SeatDetails, PictureAnsweredAfterTheTableWasLeftChangesNothing) {
     Place(3, R"({"playerId":"p3","facebook":"1","profile":"-1"})");
-    ASSERT_EQ(fakes->socialLogin->graphRequests.size(), 1u);
+    Place(4, R"({"playerId":"p4","facebook":"1","profile":"-1"})");
+    ASSERT_EQ(fakes->socialLogin->graphRequests.size(), 2u);
+    PlayerElements& kept = Seat(3);
+    scenes.DontDestroyOnLoad(kept.Owner());
     scenes.LoadImmediately("MainMenuScene");
     GraphResult answer;
     answer.image = {1, 2, 3};
     fakes->socialLogin->graphRequests[0].second(answer);
-    SUCCEED();
+    EXPECT_EQ(kept.profileImage->picture, nullptr);
+    EXPECT_EQ(kept.profileImageBlur->picture, nullptr);
+    fakes->socialLogin->graphRequests[1].second(answer);
 }
 
 TEST_F(SeatDetails, ChatBubbleShowsFiveSecondsFromTheLatestLine) {
