@@ -59,8 +59,25 @@ TEST_F(SeatDetails, LocalPlayersRecordFillsSeatAndTableControls) {
     EXPECT_TRUE(gm->isBlind);
     EXPECT_TRUE(seat.isDealer);
     EXPECT_TRUE(seat.dealerGO->ActiveSelf());
-    EXPECT_FALSE(seat.nameText->text.empty());
+    EXPECT_EQ(seat.nameText->text, "KSM_Rav");
     EXPECT_TRUE(seat.playerPanelGO->ActiveSelf());
+}
+
+// A guest is shown by the start of his name whatever name he chose; a social-login player by
+// the name he chose, else by his first name.
+TEST_F(SeatDetails, SeatNameByLoginKindAndChosenName) {
+    struct Case {
+        const char* facebook;
+        const char* tempname;
+        const char* shown;
+    };
+    for (const Case c : {Case{"0", "-1", "KSM_Ash"}, Case{"0", "Raja", "KSM_Ash"},
+                         Case{"1", "-1", "Asha"}, Case{"1", "Raja", "Raja"}}) {
+        SCOPED_TRACE(std::string(c.facebook) + " " + c.tempname);
+        Place(3, std::string(R"({"playerId":"p3","name":"Asha Rani Devi","facebook":")") +
+                     c.facebook + R"(","tempname":")" + c.tempname + R"("})");
+        EXPECT_EQ(Seat(3).nameText->text, c.shown);
+    }
 }
 
 TEST_F(SeatDetails, OtherPlayersRecordLeavesTableControlsAndCanKeepTheChipsLabel) {
@@ -221,6 +238,8 @@ TEST_F(SeatDetails, ResetPlayerReturnsTheViewToBeforeAGame) {
     seat.localCardsImage[0]->sprite = "card:heart-ace";
     seat.isVarCard = {true, false, true};
     seat.playWinnerAnimation = false;
+    seat.timerSlider->SetMaxValue(7.f);  // the ring as a last turn left it
+    seat.timerSlider->SetValue(6.f);
 
     seat.ResetPlayer();
     for (ViewElement* e : {seat.dealerGO, seat.seenGO, seat.packGO, seat.winGO,
@@ -233,7 +252,8 @@ TEST_F(SeatDetails, ResetPlayerReturnsTheViewToBeforeAGame) {
     EXPECT_EQ(seat.localCardsImage[0]->sprite, seat.defaultCardSprite);
     EXPECT_EQ(seat.isVarCard, (std::array<bool, 3>{false, false, false}));
     EXPECT_TRUE(seat.playWinnerAnimation);
-    EXPECT_FLOAT_EQ(seat.timerSlider->MaxValue(), 20.f);
+    EXPECT_FLOAT_EQ(seat.timerSlider->MaxValue(), 20.f) << "the seat's own turn time";
+    EXPECT_FLOAT_EQ(seat.timerSlider->Value(), 0.f);
     EXPECT_EQ(seat.winnerTextImage->LocalScale(), (Vec3{0.f, 0.f, 0.f}));
     EXPECT_EQ(seat.winnerTextImage->LocalEulerAngles(), (Vec3{0.f, 0.f, 180.f}));
     EXPECT_EQ(seat.forceSSGO->LocalScale(), (Vec3{0.f, 0.f, 0.f}));
