@@ -15,6 +15,7 @@
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
 #include "server/transport/HttpsListener.h"
+#include "server/bootstrap/AssetMaker.h"
 #include "server/transport/StaticFiles.h"
 #include "server/transport/TransportContext.h"
 
@@ -90,7 +91,12 @@ void GameServer::Start() {
                       asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
   net.tls.use_certificate_chain_file(files_.certFile.string());
   net.tls.use_private_key_file(files_.certKeyFile.string(), asio::ssl::context::pem);
-  net.pictures = std::make_unique<StaticFiles>(files_.imagesFolder);
+  // Idle connections give their TLS read and write buffers back (some 34 KB each).
+  SSL_CTX_set_mode(net.tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  net.pictures = std::make_unique<StaticFiles>(
+      files_.imagesFolder, [folder = files_.imagesFolder](std::string_view relative) {
+        return AssetMaker::MakeMissing(folder, relative);
+      });
   net.receipts = std::make_unique<ReceiptVerifier>(files_.receiptKey);
   net.scheduler = std::make_unique<AsioScheduler>(net.io);
 

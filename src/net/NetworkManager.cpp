@@ -30,14 +30,6 @@ namespace {
 
 constexpr auto kLongestBackgroundStay = std::chrono::seconds(10);
 
-// The "data" string of a pushed {"data": "<Base64>"} object.
-std::string PushedCipherText(const std::string& response) {
-  JsonDocument doc = JsonDocument::Parse(response);
-  const auto data = doc.Root().Get("data").GetString();
-  if (!data) throw JsonError("the push carries no \"data\" string");
-  return std::string(*data);
-}
-
 }  // namespace
 
 std::string TableSocketAddress(std::string_view host, std::string_view port) {
@@ -119,15 +111,15 @@ void NetworkManager::OnQueueResponse() {
 
   std::optional<TableEvent> event;
   try {
-    event.emplace(TableEvent::FromText(context_.gameManager->security->Decrypt(
-        PushedCipherText(response))));
+    event.emplace(pushReader_.Read(response, *context_.gameManager->security));
   } catch (const std::exception& e) {
     // Nothing would ever open the gate again: no handler, so no pause, ran for this push.
     spdlog::warn("table push dropped, it does not decrypt or read: {}", e.what());
     canReadResponses = true;
     return;
   }
-  DebugPrint(event->Name() + " " + event->Text());
+  // The text of every push is long: it is put together only when it will be printed.
+  if (context_.gameManager->isDebuging) DebugPrint(event->Name() + " " + event->Text());
 
   const auto outcome = dispatcher.Dispatch(*event);
   if (outcome == ResponseDispatcher::Outcome::Unknown) {
@@ -137,6 +129,7 @@ void NetworkManager::OnQueueResponse() {
   }
   if (onHandled) onHandled(*event, outcome == ResponseDispatcher::Outcome::Completed);
   AfterJoinAnswer(*event);
+  pushReader_.Recycle(std::move(*event));
 }
 
 Task NetworkManager::delayInResponsesCO(float delay) {

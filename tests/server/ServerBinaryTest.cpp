@@ -67,9 +67,7 @@ TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKep
     ASSERT_GT(port, 0);
 
     for (auto file : {"tls/cert.pem", "tls/key.pem", "cipher/key.txt", "cipher/iv.txt",
-                      "cipher/receipt.key", "accounts.sqlite", "velden-images/promotional.png",
-                      "velden-images/profile_image_23.png", "velden-images/Android/gifts",
-                      "velden-images/Android/emoji_0"}) {
+                      "cipher/receipt.key", "accounts.sqlite", "velden-images/Android"}) {
       EXPECT_TRUE(fs::exists(data / file)) << file;
     }
     const auto key = Trimmed(DataFolder::ReadFile(data / "cipher" / "key.txt"));
