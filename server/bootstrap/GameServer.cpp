@@ -11,6 +11,7 @@
 #include "server/game/AsioScheduler.h"
 #include "server/game/PlayerLink.h"
 #include "server/game/TableHub.h"
+#include "server/ledger/LedgerThread.h"
 #include "server/ledger/SqliteLedger.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
@@ -76,13 +77,26 @@ void GameServer::CreateBots() {
   }
 }
 
+void GameServer::RefundUnfinishedGames() {
+  auto refunds = ledger_->RefundOpenPots();
+  std::int64_t total = 0;
+  for (const auto& r : refunds) {
+    spdlog::info("refund of unfinished game {}: {} chips to {}", r.potId, r.chips, r.playerId);
+    total += r.chips;
+  }
+  if (!refunds.empty())
+    spdlog::warn("{} chips of unfinished games refunded ({} contributions)", total, refunds.size());
+}
+
 void GameServer::Start() {
   if (net_) return;
   config_.Validate();
   files_ = DataFolder::Prepare(dataFolder_, config_);
   cipher_ = std::make_unique<EncDec>(files_.cipherKey, files_.cipherIv);
   ledger_ = std::make_unique<SqliteLedger>(files_.databaseFile);
+  RefundUnfinishedGames();
   CreateBots();
+  ledgerThread_ = std::make_unique<LedgerThread>();
 
   net_ = std::make_unique<Net>();
   auto& net = *net_;
@@ -96,7 +110,7 @@ void GameServer::Start() {
 
   auto game = config_.Game();
   game.botIds = botIds_;
-  hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game);
+  hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game, ledgerThread_.get());
 
   EngineIoOptions engineIo{config_.pingInterval, config_.pingTimeout, config_.connectTimeout,
                            config_.maxPayload, config_.sendQueueLimit, config_.stampPushes};
@@ -129,7 +143,10 @@ void GameServer::Stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   net_->catalogue.reset();
+  // What the tables handed the ledger is written before they give their pots back.
+  ledgerThread_->Stop();
   hub_.reset();
+  ledgerThread_.reset();
   net_.reset();
   spdlog::info("stopped; every account is committed");
 }
