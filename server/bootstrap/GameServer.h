@@ -53,6 +53,7 @@ class GameServer {
   struct Net;
   void CreateBots();
   void RefundUnfinishedGames();
+  void RunNetwork();
 
   ServerConfig config_;
   std::filesystem::path dataFolder_;
