@@ -11,11 +11,14 @@
 #include "server/game/AsioScheduler.h"
 #include "server/game/PlayerLink.h"
 #include "server/game/TableHub.h"
+#include "server/ledger/LedgerThread.h"
 #include "server/ledger/SqliteLedger.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
+#include "server/transport/ConnectionLimits.h"
 #include "server/transport/HttpsListener.h"
 #include "server/bootstrap/AssetMaker.h"
+#include "server/transport/LogThrottle.h"
 #include "server/transport/StaticFiles.h"
 #include "server/transport/TransportContext.h"
 
@@ -29,6 +32,7 @@ struct GameServer::Net {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
+  std::unique_ptr<ConnectionLimits> limits;
   std::unique_ptr<TransportContext> transport;
   asio::io_context io;
   std::unique_ptr<AsioScheduler> scheduler;
@@ -77,13 +81,43 @@ void GameServer::CreateBots() {
   }
 }
 
+void GameServer::RefundUnfinishedGames() {
+  auto refunds = ledger_->RefundOpenPots();
+  std::int64_t total = 0;
+  for (const auto& r : refunds) {
+    spdlog::info("refund of unfinished game {}: {} chips to {}", r.potId, r.chips, r.playerId);
+    total += r.chips;
+  }
+  if (!refunds.empty())
+    spdlog::warn("{} chips of unfinished games refunded ({} contributions)", total, refunds.size());
+}
+
+// A handler that throws (std::bad_alloc when memory runs out) leaves run(); the handler's own
+// connection goes with it (its last reference was the handler), the others are served on.
+void GameServer::RunNetwork() {
+  LogThrottle throttle;
+  for (;;) {
+    try {
+      net_->io.run();
+      return;
+    } catch (const std::exception& e) {
+      std::int64_t quieted = 0;
+      if (throttle.Allow(LogThrottle::Clock::now(), quieted))
+        spdlog::error("a connection ended on an error: {} ({} more since the last line)", e.what(),
+                      quieted);
+    }
+  }
+}
+
 void GameServer::Start() {
   if (net_) return;
   config_.Validate();
   files_ = DataFolder::Prepare(dataFolder_, config_);
   cipher_ = std::make_unique<EncDec>(files_.cipherKey, files_.cipherIv);
   ledger_ = std::make_unique<SqliteLedger>(files_.databaseFile);
+  RefundUnfinishedGames();
   CreateBots();
+  ledgerThread_ = std::make_unique<LedgerThread>();
 
   net_ = std::make_unique<Net>();
   auto& net = *net_;
@@ -102,13 +136,17 @@ void GameServer::Start() {
 
   auto game = config_.Game();
   game.botIds = botIds_;
-  hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game);
+  hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game, ledgerThread_.get());
 
-  EngineIoOptions engineIo{config_.pingInterval, config_.pingTimeout, config_.connectTimeout,
-                           config_.maxPayload, config_.sendQueueLimit, config_.stampPushes};
+  EngineIoOptions engineIo{config_.pingInterval,   config_.pingTimeout,   config_.connectTimeout,
+                           config_.maxPayload,     config_.sendQueueLimit, config_.maxPingProbe,
+                           config_.handshakeTimeout, config_.stampPushes};
+  net.limits = std::make_unique<ConnectionLimits>(ConnectionCaps{
+      config_.maxConnections, config_.maxConnectionsPerAddress, config_.totalQueueLimit});
   net.transport.reset(new TransportContext{
       *cipher_, *hub_, *net.pictures,
-      [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, {}, {}});
+      [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, *net.limits,
+      {}, {}});
   asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.bindAddress),
                                     static_cast<unsigned short>(config_.port));
   net.listener = std::make_shared<HttpsListener>(net.io, net.tls, *net.transport, endpoint);
@@ -119,7 +157,7 @@ void GameServer::Start() {
 
   net.listener->Run();
   auto count = std::max<std::int64_t>(1, config_.threads);
-  for (std::int64_t i = 0; i < count; ++i) threads_.emplace_back([this] { net_->io.run(); });
+  for (std::int64_t i = 0; i < count; ++i) threads_.emplace_back([this] { RunNetwork(); });
   spdlog::info("serving on {} ({} threads, data in {})", BaseUrl(), count, dataFolder_.string());
 }
 
@@ -135,7 +173,10 @@ void GameServer::Stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   net_->catalogue.reset();
+  // What the tables handed the ledger is written before they give their pots back.
+  ledgerThread_->Stop();
   hub_.reset();
+  ledgerThread_.reset();
   net_.reset();
   spdlog::info("stopped; every account is committed");
 }

@@ -22,6 +22,14 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("max_payload", maxPayload, "largest frame accepted (bytes)");
   f("send_queue_limit", sendQueueLimit,
     "bytes that may wait to be written to one table socket; a client past it is cut off");
+  f("total_queue_limit", totalQueueLimit,
+    "bytes that may wait to be written over every table socket together; the socket whose push "
+    "does not fit is cut off");
+  f("max_ping_probe", maxPingProbe, "longest data of a client's Engine.IO ping (bytes)");
+  f("max_connections", maxConnections, "connections at one time; newer ones are refused");
+  f("max_connections_per_address", maxConnectionsPerAddress,
+    "connections at one time from one address; newer ones are refused");
+  f("handshake_timeout", handshakeTimeout, "time allowed for a TLS handshake (ms)");
   f("stamp_pushes", stampPushes,
     "every pushed event also carries \"sentNs\", its send time on the machine's monotonic "
     "clock (load measurements)");
@@ -63,6 +71,8 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("bot_think_min", botThinkMin, "shortest bot thinking time (s)");
   f("bot_think_max", botThinkMax, "longest bot thinking time (s)");
   f("bot_chat", botChat, "bots chat now and then");
+  f("ledger_give_up", ledgerGiveUp,
+    "seconds a table waits for a ledger that cannot record before its game ends, every bet back");
 }
 
 namespace {
@@ -133,7 +143,12 @@ void ServerConfig::Validate() const {
   require(threads >= 1 && threads <= 256, "threads");
   require(pingInterval > 0 && pingTimeout > 0 && connectTimeout > 0, "ping_interval");
   require(maxPayload >= 1024, "max_payload");
-  require(sendQueueLimit >= maxPayload, "send_queue_limit");
+  require(sendQueueLimit >= 16 * 1024, "send_queue_limit");
+  require(totalQueueLimit >= 16 * 1024, "total_queue_limit");
+  require(maxPingProbe >= 1 && maxPingProbe <= maxPayload, "max_ping_probe");
+  require(maxConnections >= 1 && maxConnectionsPerAddress >= 1, "max_connections");
+  require(handshakeTimeout > 0, "handshake_timeout");
+  require(ledgerGiveUp > 0, "ledger_give_up");
   require(maintenanceSeconds >= 0, "maintenance_seconds");
   require(bonusInterval >= 0 && videoInterval >= 0, "bonus_interval");
   require(fbChips >= 0 && bonusChips >= 0 && bonusForceSideShows >= 0 && videoChips >= 0 &&
@@ -161,6 +176,7 @@ GameSettings ServerConfig::Game() const {
     s.botThinkMax = toMs(botThinkMax);
   }
   s.botsPerTable = static_cast<int>(botsPerTable);
+  s.ledgerGiveUp = toMs(ledgerGiveUp);
   s.botChat = botChat;
   return s;
 }

@@ -8,7 +8,9 @@
 // Lifetime rules enforced here: the server pings every pingInterval and closes the socket when
 // no pong arrives within pingTimeout, when no Socket.IO connect ("40") comes within
 // connectTimeout, when a frame is larger than maxPayload, and when the frames waiting to be
-// written add up to more than sendQueueLimit (a client that does not read).
+// written add up to more than sendQueueLimit (a client that does not read), or when they do not
+// fit in what the ConnectionLimits leave of the bytes queued over every socket. A ping whose
+// data is longer than maxPingProbe is not echoed: the socket ends.
 
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -35,9 +37,10 @@ class EngineIoSession final : public PlayerLink,
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
   // Takes over a TLS stream whose upgrade request has been read.
-  static void Start(TransportContext& context, TlsStream stream, Request upgrade);
+  static void Start(TransportContext& context, TlsStream stream, Request upgrade,
+                    std::shared_ptr<void> slot);
 
-  EngineIoSession(TransportContext& context, TlsStream stream);
+  EngineIoSession(TransportContext& context, TlsStream stream, std::shared_ptr<void> slot);
   ~EngineIoSession() override;
 
   void Send(std::string_view event, std::string_view plainJson) override;
@@ -63,7 +66,10 @@ class EngineIoSession final : public PlayerLink,
   void ArmConnectTimeout();
   void Finish(const char* why);
 
+  void ReleaseQueued();
+
   TransportContext& context_;
+  std::shared_ptr<void> slot_;  // the connection's place in the ConnectionLimits
   boost::beast::websocket::stream<TlsStream> ws_;
   boost::beast::flat_buffer buffer_;
   boost::asio::steady_timer pingTimer_;

@@ -19,6 +19,7 @@ namespace kp::server {
 
 class TableHub;
 class PlayerLink;
+class ConnectionLimits;
 class StaticFiles;
 
 struct EngineIoOptions {
@@ -26,7 +27,9 @@ struct EngineIoOptions {
   std::int64_t pingTimeout = 20000;     // ms
   std::int64_t connectTimeout = 45000;  // ms
   std::int64_t maxPayload = 1000000;    // bytes
-  std::int64_t sendQueueLimit = 4000000;  // bytes waiting to be written to one socket
+  std::int64_t sendQueueLimit = 512 * 1024;  // bytes waiting to be written to one socket
+  std::int64_t maxPingProbe = 64;       // bytes of a client ping's data, which is echoed back
+  std::int64_t handshakeTimeout = 10000;  // ms for the TLS handshake of a new connection
   // Load measurements: every event object also carries "sentNs", the steady clock's reading
   // (CLOCK_MONOTONIC, shared by every process of the machine) when the push was handed over.
   bool stampPushes = false;
@@ -38,6 +41,7 @@ struct TransportContext {
   const StaticFiles& pictures;
   std::function<HttpReply(const HttpRequest&)> rest;
   EngineIoOptions engineIo;
+  ConnectionLimits& limits;
 
   void Register(std::weak_ptr<PlayerLink> link) {
     std::lock_guard lock(mutex);
