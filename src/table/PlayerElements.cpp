@@ -459,7 +459,9 @@ void PlayerElements::AssignTurnAmount(const TableEvent& event, std::size_t pos, 
     Show(turnAmountGo, true);
     SetText(turnAmountText, NumberFormat::FormatNumber(shown));
     if (isBlind) {
-        SetText(turnTypeText, rejoin ? std::string("Blind ") : "Blind " + entry.blind);
+        // The count of blinds played; a show or a rejoin carries none ("Blind 0" would lie).
+        const bool counted = !rejoin && !entry.blind.empty() && entry.blind != "0";
+        SetText(turnTypeText, counted ? "Blind " + entry.blind : std::string("Blind"));
     } else {
         SetText(turnTypeText, "Chaal");
     }

@@ -325,7 +325,7 @@ TEST_F(TableControls, VariationCountdownFlashesInItsLastThreeSeconds) {
     table->OpenSelectVariationCanvas();
     Image& bar = *table->variationSliderImage;
     Seconds(0.5);
-    EXPECT_EQ(table->valriationSliderText->text, "09.50");
+    EXPECT_EQ(table->valriationSliderText->text, "10") << "whole seconds, never \"09.50\"";
     EXPECT_EQ(bar.color, table->variationSliderNormalColor);
     Seconds(6.6);
     EXPECT_FALSE(table->isColorChanging);
@@ -334,7 +334,7 @@ TEST_F(TableControls, VariationCountdownFlashesInItsLastThreeSeconds) {
     Seconds(3);
     EXPECT_FALSE(table->isVariation);
     EXPECT_TRUE(table->isColorChanging);
-    EXPECT_EQ(table->valriationSliderText->text, "00.00");
+    EXPECT_EQ(table->valriationSliderText->text, "0");
 }
 
 TEST_F(TableControls, PrivateTableCodeIsShared) {
