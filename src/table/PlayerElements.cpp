@@ -1,5 +1,9 @@
 #include "table/PlayerElements.h"
 
+#include <algorithm>
+
+#include <cmath>
+
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -398,6 +402,7 @@ void PlayerElements::Update() {
         value = timerSlider->Value();
     }
     Show(turnAnimationGO, true);
+    ShowSecondsLeft(maxTimer - value);
     if (value >= 0.7f * maxTimer && value < 0.9f * maxTimer && firstTimer) {
         firstTimer = false;
         StartFirstWarning();
@@ -408,6 +413,14 @@ void PlayerElements::Update() {
         Paint(timerColorSliderImage, normalColor);
         Paint(timerHandleColorSliderImage, normalColor);
     }
+}
+
+void PlayerElements::ShowSecondsLeft(float seconds) {
+    if (!turnSecondsText) return;
+    const int whole = static_cast<int>(std::ceil(std::max(seconds, 0.f)));
+    std::string text = isTimerRunning && maxTimer > 0.f ? std::to_string(whole) : std::string();
+    // Set only when it changes: a label that stays the same leaves the frame undrawn.
+    if (turnSecondsText->text != text) turnSecondsText->text = std::move(text);
 }
 
 void PlayerElements::StartFirstWarning() {
@@ -439,6 +452,7 @@ void PlayerElements::ResetPlayerTimer() {
     firstTimer = false;
     timer = 0.f;
     if (timerSlider) timerSlider->SetValue(0.f);
+    if (turnSecondsText) turnSecondsText->text.clear();
     // A warning's flash would otherwise go on painting the ring after the turn has ended.
     for (Image* image : {timerColorSliderImage, timerHandleColorSliderImage}) {
         if (!image) continue;

@@ -97,6 +97,7 @@ public:
     Slider* timerSlider = nullptr;
     Image* timerColorSliderImage = nullptr;
     Image* timerHandleColorSliderImage = nullptr;
+    Label* turnSecondsText = nullptr;  // the whole seconds left of the running turn
     ViewElement* turnAnimationGO = nullptr;
     ViewElement* turnAmountGo = nullptr;
     Label* turnAmountText = nullptr;
@@ -165,6 +166,7 @@ private:
     void RequestSocialPicture();
     void TurnCards(bool playCardAnimation);
     void RevealJokers();
+    void ShowSecondsLeft(float seconds);
     void StartFirstWarning();
     void StartSecondWarning();
 

@@ -305,6 +305,16 @@ void TableElements::CloseLeaveCanvas() {
     SetPanelOpen(leaveCanvas, false);
 }
 
+void TableElements::OpenSwitchCanvas() {
+    context_.PlaySound("click");
+    SetPanelOpen(switchCanvas, true);
+}
+
+void TableElements::CloseSwitchCanvas() {
+    context_.PlaySound("close-popup");
+    SetPanelOpen(switchCanvas, false);
+}
+
 void TableElements::OpenChatCanvas() {
     context_.PlaySound("click");
     SetPanelOpen(chatCanvas, true);

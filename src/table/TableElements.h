@@ -133,6 +133,7 @@ public:
 
     // --- panels
     ViewElement* leaveCanvas = nullptr;
+    ViewElement* switchCanvas = nullptr;
     ViewElement* selectVariationCanvas = nullptr;
     Slider* variationSliderValue = nullptr;
     Image* variationSliderImage = nullptr;
@@ -184,6 +185,9 @@ public:
     // --- panels
     void OpenLeaveCanvas();
     void CloseLeaveCanvas();
+    // The question before a switch that gives up the player's chips in the pot.
+    void OpenSwitchCanvas();
+    void CloseSwitchCanvas();
     void OpenChatCanvas();
     void CloseChatCanvas();
     void CloseEmojiPopup();
