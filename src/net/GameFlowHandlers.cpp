@@ -72,6 +72,7 @@ void GameFlowHandlers::StartGame(const TableEvent& event) {
   }
   // "Game starting shortly..." has come true for whoever is dealt in; a player who sits out
   // this game is told to wait for the next.
+  te.localDealtIn = localPlays;
   if (localPlays)
     SetText(te.messageText, "");
   else

@@ -293,7 +293,11 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     BuildBadges(panel, seat);
     BuildEffects(panel, seat);
     BuildChat(panel, seat);
-    if (local) BuildYouMark(panel);
+    if (local) {
+        BuildYouMark(panel);
+        // Left of the own cards, clear of the seat below and the status line above.
+        seat.handNameText = &TextNode(panel, "HandName", {-185.f, 118.f}, {130.f, 26.f}, "", 18, kGold);
+    }
     seat.bootAmountTransform = &Node(panel, "BootAmount", TowardsCentre(at, 70.f), {10.f, 10.f});
 
     ViewElement& gift = Node(panel, "GiftButton", {90.f, -45.f}, {30.f, 30.f});

@@ -1,4 +1,5 @@
 #include "table/PlayerElements.h"
+#include "table/HandName.h"
 
 #include <algorithm>
 
@@ -257,8 +258,16 @@ void PlayerElements::AssignCards(const TableEvent& event, std::size_t pos, bool 
         }
         Show(viewCardButton, false);
         Show(seenGO, false);
+        if (isLocalPlayer) NameOwnHand(entry);
     }
     if (autoView) TurnCards(playCardAnimation);
+}
+
+void PlayerElements::NameOwnHand(const TableResponseDataResponse& entry) {
+    if (!handNameText) return;
+    const std::array<CardsArray, 3> cards{entry.cards[0], entry.cards[1], entry.cards[2]};
+    const auto name = HandName(cards, tElements ? tElements->variationType : std::string());
+    handNameText->text = name ? std::string(*name) : std::string();
 }
 
 void PlayerElements::TurnCards(bool playCardAnimation) {
@@ -351,6 +360,7 @@ void PlayerElements::RemovePlayer(bool /*isFirstTime*/) {
 
 void PlayerElements::ResetPlayer() {
     Show(dealerGO, false);
+    if (handNameText) handNameText->text.clear();
     if (timerSlider) {
         timerSlider->SetMaxValue(maxTimer);
         timerSlider->SetValue(0.f);

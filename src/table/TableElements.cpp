@@ -89,6 +89,7 @@ void TableElements::Start() {
 
 void TableElements::ResetTableElements() {
     isGamePlaying = false;
+    localDealtIn = false;
     Show(totalAmountOnTableGO, false);
     Show(tableInfoGO, true);
     totalAmountOnTable = 0;

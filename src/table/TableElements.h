@@ -40,6 +40,8 @@ public:
 
     // --- table state
     std::string tableType;
+    std::string variationType;  // the variation the table plays ("AK47"...); empty for none
+    bool localDealtIn = false;  // the local player was dealt into the running game
     std::int64_t maxChaalLimit = 0;
     std::int64_t maxTableLimit = 0;
     std::string maxNumberOfBlind;

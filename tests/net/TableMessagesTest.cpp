@@ -106,5 +106,48 @@ TEST_F(BetAmountTest, ButtonAndMiddleNumberShowWhatAPressBetsThroughRaisesAndTur
   EXPECT_EQ(SentMultiplier(), R"({"multiplier":"1"})");
 }
 
+struct ResultCase {
+  const char* what;
+  bool dealtIn;
+  bool packed;
+  const char* winner;  // server seat of the winner
+  const char* expected;
+};
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.what; }
+
+class ResultTest : public NetFixture, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultTest, EndOfTheGameIsSpelledOutForTheLocalPlayer) {
+  const ResultCase& c = GetParam();
+  Connect();
+  SeatPlayers(0, {1, 4}, R"("isActive":"true","isBlind":"true","turn":"0","blind":"0")");
+  Apply(Response("start_game", {c.dealtIn ? R"({"position":"0","isActive":"true"})"
+                                          : R"({"position":"4","isActive":"true"})",
+                                R"({"position":"1","isActive":"true"})"}));
+  if (c.packed) Apply(Response("pack", {R"({"position":"0"})"}));
+  Apply(Response("user_winner", {std::string(R"({"position":")") + c.winner +
+                                 R"(","totalAmount":"12100","chips":"17100"})"}));
+  EXPECT_EQ(Table().tableMessageText->text, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, ResultTest,
+    testing::Values(ResultCase{"won", true, false, "0", "You won 12,100"},
+                    ResultCase{"lost", true, false, "1", "You lost"},
+                    ResultCase{"packed", true, true, "1", "Packed"},
+                    ResultCase{"sat_out", false, false, "1", ""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(BetAmountTest, SeenHandIsNamedOnTheOwnSeatUntilTheGameEnds) {
+  Apply(Response("start_game", {R"({"position":"0","isActive":"true"})",
+                                R"({"position":"1","isActive":"true"})"}));
+  Apply(Response("view_cards", {R"({"position":"0","cards":[{"rank":"jack","type":"club"},)"
+                                R"({"rank":"jack","type":"heart"},{"rank":"two","type":"spade"}]})"}));
+  EXPECT_EQ(Seat(2).handNameText->text, "Pair");
+  Apply(Response("game_finished", {R"({"position":"0"})", R"({"position":"1"})"}));
+  EXPECT_EQ(Seat(2).handNameText->text, "");
+}
+
 }  // namespace
 }  // namespace kp::test
