@@ -51,6 +51,9 @@ constexpr std::array<Vec2, 5> kSeatPositions = {{
     {-400.f, 175.f},   // 4: top left
 }};
 
+// Where a seat's picture sits on its panel.
+constexpr Vec2 kPictureAt{-62.f, 0.f};
+
 // Keeps a panel's shown state equal to its "isopen" flag, so that a closed panel is hidden.
 class PopupPanel : public Component {
 public:
@@ -122,6 +125,16 @@ ViewElement& PopupNode(ViewElement& parent, std::string name, Vec2 position, Vec
 
 void OnClick(Button* button, std::function<void()> fn) { button->onClick.AddListener(std::move(fn)); }
 
+// The key that presses a control, and its hint just above the control, clear of its text.
+void KeyHint(ViewElement& control, std::string key, std::string shown) {
+    if (auto* button = control.GetComponent<Button>()) button->shortcut = key;
+    if (auto* toggle = control.GetComponent<Toggle>()) toggle->shortcut = key;
+    const float above = control.Size().y / 2 + 9.f;
+    ViewElement& hint = Node(control, "Key", {0.f, above}, {40.f, 16.f});
+    Label& label = AddLabel(hint, std::move(shown), 13, Color::White().WithAlpha(0.75f));
+    label.alignment = TextAlign::MiddleCenter;
+}
+
 // The image fills as far as the slider has gone, as a slider's fill does.
 void FillFollows(Slider& slider, Image& fill) {
     fill.fillMethod = fill.fillMethod == FillMethod::None ? FillMethod::Horizontal : fill.fillMethod;
@@ -185,15 +198,21 @@ void BuildBadges(ViewElement& panel, PlayerElements& seat) {
     seat.selectingVariationGO = &choosing;
 }
 
+// The turn: a thick ring round the picture that fills as the time runs out, its colour the
+// warnings, and the whole seconds left beside it. The ring has no handle: a dot at rest read as
+// an "online" light.
 void BuildTurn(ViewElement& panel, PlayerElements& seat) {
-    ViewElement& ring = Node(panel, "Timer", {0.f, 0.f}, {200.f, 120.f});
+    ViewElement& ring = Node(panel, "Timer", kPictureAt, {96.f, 96.f});
     seat.timerSlider = &ring.AddComponent<Slider>();
-    ViewElement& fill = Node(ring, "Fill", {0.f, 0.f}, {200.f, 120.f});
-    seat.timerColorSliderImage = &AddImage(fill, "ui:ring", seat.normalColor);
+    seat.timerSlider->interactable = false;  // shows the time; a press must not drag it
+    ViewElement& fill = Node(ring, "Fill", {0.f, 0.f}, {96.f, 96.f});
+    seat.timerColorSliderImage = &AddImage(fill, "ui:turnring", seat.normalColor);
     seat.timerColorSliderImage->fillMethod = FillMethod::Radial360;
     FillFollows(*seat.timerSlider, *seat.timerColorSliderImage);
-    ViewElement& handle = Node(ring, "Handle", {0.f, 60.f}, {14.f, 14.f});
+    ViewElement& handle = Hidden(Node(ring, "Handle", {0.f, 48.f}, {14.f, 14.f}));
     seat.timerHandleColorSliderImage = &AddImage(handle, "ui:dot", seat.normalColor);
+    seat.turnSecondsText = &TextNode(panel, "SecondsLeft", {kPictureAt.x - 44.f, 40.f},
+                                     {30.f, 24.f}, "", 18, kGold);
     seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
     AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
 
@@ -234,13 +253,20 @@ void BuildChat(ViewElement& panel, PlayerElements& seat) {
 }
 
 void BuildIdentity(ViewElement& panel, PlayerElements& seat) {
-    ViewElement& blur = Node(panel, "ProfileBlur", {-62.f, 0.f}, {76.f, 76.f});
+    ViewElement& blur = Node(panel, "ProfileBlur", kPictureAt, {76.f, 76.f});
     seat.profileImageBlur = &AddImage(blur, "avatar:default", Color::White().WithAlpha(0.4f));
-    ViewElement& face = Node(panel, "Profile", {-62.f, 0.f}, {68.f, 68.f});
+    ViewElement& face = Node(panel, "Profile", kPictureAt, {68.f, 68.f});
     seat.profileImage = &AddImage(face, "avatar:default");
     seat.blackSprites.push_back(seat.profileImage);
     seat.nameText = &TextNode(panel, "Name", {36.f, 18.f}, {120.f, 28.f}, "", 18);
     seat.chipsText = &TextNode(panel, "Chips", {36.f, -16.f}, {120.f, 28.f}, "", 18, kGold);
+}
+
+// The local player's own seat says so.
+void BuildYouMark(ViewElement& panel) {
+    ViewElement& mark = Node(panel, "You", {kPictureAt.x, -50.f}, {52.f, 20.f});
+    AddImage(mark, "ui:panel", kGold);
+    TextNode(mark, "Text", {0.f, 0.f}, {52.f, 20.f}, "You", 14, Color::Black());
 }
 
 PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& context,
@@ -267,6 +293,11 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     BuildBadges(panel, seat);
     BuildEffects(panel, seat);
     BuildChat(panel, seat);
+    if (local) {
+        BuildYouMark(panel);
+        // Left of the own cards, clear of the seat below and the status line above.
+        seat.handNameText = &TextNode(panel, "HandName", {-185.f, 118.f}, {130.f, 26.f}, "", 18, kGold);
+    }
     seat.bootAmountTransform = &Node(panel, "BootAmount", TowardsCentre(at, 70.f), {10.f, 10.f});
 
     ViewElement& gift = Node(panel, "GiftButton", {90.f, -45.f}, {30.f, 30.f});
@@ -278,6 +309,7 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     AddImage(view, "ui:button", kButton);
     view.AddComponent<Button>();
     TextNode(view, "Text", {0.f, 0.f}, {110.f, 40.f}, "See", 20, Color::Black());
+    if (local) KeyHint(view, "v", "V");
     seat.viewCardButton = &view;
 
     ViewElement& moving = Node(root, "ChipsMovement", {0.f, 0.f}, {60.f, 40.f});
@@ -355,6 +387,12 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     }
     t.decreaseButton = lower.button;
     t.increaseButton = raise.button;
+    KeyHint(pack.button->Owner(), "p", "P");
+    KeyHint(show.button->Owner(), "s", "S");
+    KeyHint(chaal.button->Owner(), "c", "C");
+    KeyHint(force.button->Owner(), "f", "F");
+    KeyHint(lower.button->Owner(), "-", "-");
+    KeyHint(raise.button->Owner(), "+", "+");
     t.amountText = &TextNode(bar, "AmountText", {-20.f, 0.f}, {120.f, 40.f}, "", 22, kGold);
     OnClick(t.increaseButton, [&t] { t.IncreaseAmount(); });
     OnClick(t.decreaseButton, [&t] { t.DecreaseAmount(); });
@@ -382,6 +420,9 @@ void BuildPreSelectBar(ViewElement& root, TableElements& t) {
     t.showButtonToggle = &ToggleNode(bar, "ShowToggle", -220.f, "Show", nullptr);
     t.chaalButtonToggle = &ToggleNode(bar, "ChaalToggle", 220.f, "Blind", &t.chaalToggleText);
     t.chaalNONAmountText = &TextNode(bar, "Amount", {420.f, 0.f}, {160.f, 40.f}, "", 20, kGold);
+    KeyHint(t.packButtonToggle->Owner(), "p", "P");
+    KeyHint(t.showButtonToggle->Owner(), "s", "S");
+    KeyHint(t.chaalButtonToggle->Owner(), "c", "C");
 }
 
 void BuildTableInfo(ViewElement& root, TableElements& t) {
@@ -438,6 +479,8 @@ void BuildSideShow(ViewElement& root, TableElements& t) {
     t.declineSideShowButton =
         ButtonNode(panel, "Decline", {110.f, -32.f}, {160.f, 44.f}, "Decline").button;
     t.sideShowPanelGO = &panel;
+    t.acceptSideShowButton->shortcut = "y";
+    t.declineSideShowButton->shortcut = "n";
     auto mark = [&root](std::string name, std::string sprite) -> ViewElement* {
         ViewElement& element = Node(root, std::move(name), {0.f, 0.f}, {140.f, 50.f});
         AddImage(element, std::move(sprite));
@@ -463,6 +506,7 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     OnClick(view.storeButton, [&t] { t.OpenInApp(); });
     OnClick(view.settingsButton, [&t] { t.OpenSettingCanvas(); });
     OnClick(view.chatButton, [&t] { t.OpenChatCanvas(); });
+    KeyHint(view.chatButton->Owner(), "t", "T");
     OnClick(view.shareCodeButton, [&t] { t.SharePCode(); });
 }
 
@@ -473,6 +517,16 @@ void BuildLeavePanel(ViewElement& root, TableElements& t, TableSceneView& view) 
     view.leaveCancelButton = ButtonNode(panel, "No", {90.f, -40.f}, {140.f, 50.f}, "Stay").button;
     OnClick(view.leaveCancelButton, [&t] { t.CloseLeaveCanvas(); });
     t.leaveCanvas = &panel;
+
+    // Asked only while the player's chips are in the pot: a switch then gives them up.
+    ViewElement& sw = PopupNode(root, "SwitchPanel", {0.f, 0.f}, {460.f, 220.f});
+    TextNode(sw, "Text", {0.f, 60.f}, {440.f, 36.f}, "Switch to another table?", 24);
+    TextNode(sw, "Warning", {0.f, 22.f}, {440.f, 28.f}, "Your chips in this pot will be lost.", 18,
+             kGold);
+    view.switchConfirmButton = ButtonNode(sw, "Yes", {-90.f, -50.f}, {140.f, 50.f}, "Switch").button;
+    OnClick(ButtonNode(sw, "No", {90.f, -50.f}, {140.f, 50.f}, "Stay").button,
+            [&t] { t.CloseSwitchCanvas(); });
+    t.switchCanvas = &sw;
 }
 
 void BuildVariationPanel(ViewElement& root, TableElements& t, TableSceneView& view) {

@@ -28,6 +28,7 @@ struct TableSceneView {
     Button* leaveButton = nullptr;         // opens the leave panel
     Button* leaveConfirmButton = nullptr;  // "LeaveTable" inside it
     Button* leaveCancelButton = nullptr;
+    Button* switchConfirmButton = nullptr;  // "SwitchTable" inside the switch panel
     Button* chatButton = nullptr;          // opens the chat panel
     Button* chatSendButton = nullptr;      // "Send_Chat_Input"
     Button* chatCloseButton = nullptr;

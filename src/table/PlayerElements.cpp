@@ -1,4 +1,9 @@
 #include "table/PlayerElements.h"
+#include "table/HandName.h"
+
+#include <algorithm>
+
+#include <cmath>
 
 #include <memory>
 #include <stdexcept>
@@ -253,8 +258,16 @@ void PlayerElements::AssignCards(const TableEvent& event, std::size_t pos, bool 
         }
         Show(viewCardButton, false);
         Show(seenGO, false);
+        if (isLocalPlayer) NameOwnHand(entry);
     }
     if (autoView) TurnCards(playCardAnimation);
+}
+
+void PlayerElements::NameOwnHand(const TableResponseDataResponse& entry) {
+    if (!handNameText) return;
+    const std::array<CardsArray, 3> cards{entry.cards[0], entry.cards[1], entry.cards[2]};
+    const auto name = HandName(cards, tElements ? tElements->variationType : std::string());
+    handNameText->text = name ? std::string(*name) : std::string();
 }
 
 void PlayerElements::TurnCards(bool playCardAnimation) {
@@ -347,6 +360,7 @@ void PlayerElements::RemovePlayer(bool /*isFirstTime*/) {
 
 void PlayerElements::ResetPlayer() {
     Show(dealerGO, false);
+    if (handNameText) handNameText->text.clear();
     if (timerSlider) {
         timerSlider->SetMaxValue(maxTimer);
         timerSlider->SetValue(0.f);
@@ -398,6 +412,7 @@ void PlayerElements::Update() {
         value = timerSlider->Value();
     }
     Show(turnAnimationGO, true);
+    ShowSecondsLeft(maxTimer - value);
     if (value >= 0.7f * maxTimer && value < 0.9f * maxTimer && firstTimer) {
         firstTimer = false;
         StartFirstWarning();
@@ -408,6 +423,14 @@ void PlayerElements::Update() {
         Paint(timerColorSliderImage, normalColor);
         Paint(timerHandleColorSliderImage, normalColor);
     }
+}
+
+void PlayerElements::ShowSecondsLeft(float seconds) {
+    if (!turnSecondsText) return;
+    const int whole = static_cast<int>(std::ceil(std::max(seconds, 0.f)));
+    std::string text = isTimerRunning && maxTimer > 0.f ? std::to_string(whole) : std::string();
+    // Set only when it changes: a label that stays the same leaves the frame undrawn.
+    if (turnSecondsText->text != text) turnSecondsText->text = std::move(text);
 }
 
 void PlayerElements::StartFirstWarning() {
@@ -439,6 +462,7 @@ void PlayerElements::ResetPlayerTimer() {
     firstTimer = false;
     timer = 0.f;
     if (timerSlider) timerSlider->SetValue(0.f);
+    if (turnSecondsText) turnSecondsText->text.clear();
     // A warning's flash would otherwise go on painting the ring after the turn has ended.
     for (Image* image : {timerColorSliderImage, timerHandleColorSliderImage}) {
         if (!image) continue;
@@ -459,7 +483,9 @@ void PlayerElements::AssignTurnAmount(const TableEvent& event, std::size_t pos, 
     Show(turnAmountGo, true);
     SetText(turnAmountText, NumberFormat::FormatNumber(shown));
     if (isBlind) {
-        SetText(turnTypeText, rejoin ? std::string("Blind ") : "Blind " + entry.blind);
+        // The count of blinds played; a show or a rejoin carries none ("Blind 0" would lie).
+        const bool counted = !rejoin && !entry.blind.empty() && entry.blind != "0";
+        SetText(turnTypeText, counted ? "Blind " + entry.blind : std::string("Blind"));
     } else {
         SetText(turnTypeText, "Chaal");
     }

@@ -141,7 +141,9 @@ TEST_F(SeatTurn, StakeLabelOfABet) {
         {"blind bet", R"({"isBlind":"true","amount":"1500","blind":"1"})", false, false, "1.5K",
          "Blind 1"},
         {"blind seen from a rejoin", R"({"isBlind":"true","amount":"100","blind":"3",
-          "preAmount":"50"})", true, true, "50", "Blind "},
+          "preAmount":"50"})", true, true, "50", "Blind"},
+        {"blind show, which counts no blind", R"({"isBlind":"true","amount":"200","blind":"0"})",
+         false, false, "200", "Blind"},
         {"seen bet", R"({"isBlind":"false","amount":"2000","blind":"2"})", false, false, "2.0K",
          "Chaal"},
     };

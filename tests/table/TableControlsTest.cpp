@@ -338,7 +338,7 @@ TEST_F(TableControls, VariationCountdownFlashesInItsLastThreeSeconds) {
         return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.02f;
     };
     Seconds(0.5);
-    EXPECT_EQ(table->valriationSliderText->text, "09.50");
+    EXPECT_EQ(table->valriationSliderText->text, "10") << "whole seconds, never \"09.50\"";
     EXPECT_EQ(bar.color, table->variationSliderNormalColor);
     Seconds(6.6);
     EXPECT_FALSE(table->isColorChanging);
@@ -354,7 +354,7 @@ TEST_F(TableControls, VariationCountdownFlashesInItsLastThreeSeconds) {
     Seconds(2);
     EXPECT_FALSE(table->isVariation);
     EXPECT_TRUE(table->isColorChanging);
-    EXPECT_EQ(table->valriationSliderText->text, "00.00");
+    EXPECT_EQ(table->valriationSliderText->text, "0");
     Seconds(0.05);
     const Color before = bar.color;
     Seconds(0.1);

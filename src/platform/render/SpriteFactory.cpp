@@ -549,7 +549,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
     return true;
   }
   using Painter = void (*)(PixelCanvas&);
-  static constexpr std::array<std::pair<std::string_view, Painter>, 21> kPainters = {{
+  static constexpr std::array<std::pair<std::string_view, Painter>, 22> kPainters = {{
       {"table:backdrop", PaintBackdrop},
       {"table:rail", PaintRail},
       {"table:felt", PaintFelt},
@@ -563,6 +563,11 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
          c.Fill(Box(c, 1.5f, H(c) * 0.2f - 1.5f), Color::White());
        }},
       {"ui:ring", [](PixelCanvas& c) { c.Fill(Ring(Box(c, 4.f, std::min(14.f, H(c) / 4)), 3.f), Color::White()); }},
+      {"ui:turnring", [](PixelCanvas& c) {
+         const float r = Small(c) / 2 - 5.f;
+         c.Fill([&](float x, float y) { return std::fabs(CircleDistance(x, y, W(c) / 2, H(c) / 2, r)) - 4.f; },
+                Color::White());
+       }},
       {"ui:dot", [](PixelCanvas& c) {
          c.Fill([&](float x, float y) { return CircleDistance(x, y, W(c) / 2, H(c) / 2, Small(c) / 2 - 0.5f); },
                 Color::White());
