@@ -253,6 +253,27 @@ TEST_F(TableTest, APotSharedByTwoWinnersFliesHalfToEach) {
   EXPECT_TRUE(Played("player-winner-other"));
 }
 
+// The winner's label counts up from what it showed to his new chips, unless either is 0 (a
+// label that showed nothing, or an entry without chips): then it keeps what it showed.
+TEST_F(TableTest, AWinnersChipsCountUpOnlyFromAndToChipsHeHad) {
+  struct Case {
+    const char* shown;  // chips on the label before the win
+    const char* won;    // the entry's rest
+    std::int64_t after;
+  };
+  for (const Case c : {Case{"5000", R"("chips":"6000","totalAmount":"1000")", 6000},
+                       Case{"0", R"("chips":"6000","totalAmount":"1000")", 0},
+                       Case{"5000", R"("totalAmount":"1000")", 5000}}) {
+    SCOPED_TRACE(std::string(c.shown) + " then " + c.won);
+    Seat(3).previousChips = c.shown;
+    Seat(3).chipsText->text = NumberFormat::FormatNumber(std::stoll(c.shown));
+    Apply(Response("user_winner", {Player("p1", "1", c.won)}));
+    Advance(2.1);  // the share has arrived
+    Advance(2.0);
+    EXPECT_EQ(Seat(3).chipsText->text, NumberFormat::FormatNumber(c.after));
+  }
+}
+
 TEST_F(TableTest, TheEndOfAGameTellsWhatComesNext) {
   struct Case {
     std::vector<std::string> entries;
