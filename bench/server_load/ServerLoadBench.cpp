@@ -14,6 +14,10 @@
 //   chat_p50/p99_ms   a chat line from the sender's emit to each player's handler: the way up,
 //                     the table and the way down
 //   server_peak_MB    the server's VmHWM;  server_cpu_cores  its CPU time per second
+//   server_cpu_us_per_push  the server's CPU time over the pushes received
+//   server_kB_per_player    the server's resident memory with every player seated, less what
+//                     it held before the first connection, per player
+// KP_LOAD_SERVER names another kesmarilo-server binary to load (an older build, to compare).
 //   harness_cpu_cores the harness's own CPU (players and drivers), to tell whose limit a tail is
 //   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
 //
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -87,6 +92,7 @@ class ServerProcess {
 
   // VmHWM of the server (the child of taskset when pinned, which is the server itself: exec).
   double PeakMegabytes() const { return StatusKb("VmHWM:") / 1024.0; }
+  double ResidentKilobytes() const { return static_cast<double>(StatusKb("VmRSS:")); }
   double CpuSeconds() const {
     std::ifstream in("/proc/" + std::to_string(server_.Pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -110,7 +116,9 @@ class ServerProcess {
     return folder;
   }
   kp::test::ChildProcess::Options Options(const std::string& cores) const {
-    std::vector<std::string> args{std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server",
+    const char* other = std::getenv("KP_LOAD_SERVER");
+    std::vector<std::string> args{other && *other ? std::string(other)
+                                                  : std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server",
                                   "--data", (folder_ / "data").string(), "--port", "0",
                                   "--fast-pace", "--bot-count", "0", "--threads", "2",
                                   "--start-chips", "1000000000", "--bot-chat=false",
@@ -330,6 +338,7 @@ void BM_ServerLoad(benchmark::State& state) {
     kp::EncDec cipher(server.key(), server.iv());
     Rest rest("https://127.0.0.1:" + std::to_string(server.port()), server.ca(), cipher);
     std::vector<std::string> tables;
+    const double idleKb = server.ResidentKilobytes();
     const auto restStart = Clock::now();
     for (int i = 0; i < players; ++i) {
       auto id = "load_" + std::to_string(i);
@@ -365,6 +374,8 @@ void BM_ServerLoad(benchmark::State& state) {
     while (seated < players && Clock::now() < seatDeadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     state.counters["seated"] = seated.load();
+    state.counters["server_kB_per_player"] =
+        (server.ResidentKilobytes() - idleKb) / static_cast<double>(std::max(players, 1));
     state.counters["seat_s"] = std::chrono::duration<double>(Clock::now() - connectStart).count();
 
     const auto window = std::chrono::seconds(10);
@@ -396,6 +407,8 @@ void BM_ServerLoad(benchmark::State& state) {
     state.counters["chat_p50_ms"] = Percentile(chatLatency, 0.50);
     state.counters["chat_p99_ms"] = Percentile(chatLatency, 0.99);
     state.counters["server_cpu_cores"] = cpu / seconds;
+    state.counters["server_cpu_us_per_push"] =
+        pushes > 0 ? cpu * 1e6 / static_cast<double>(pushes) : 0;
     state.counters["harness_cpu_cores"] = harnessCpu / seconds;
     // Other work on the machine shows in the tail of the latencies; this says how much there was.
     state.counters["load_avg_1m"] = LoadAverage();
@@ -409,6 +422,7 @@ BENCHMARK(BM_ServerLoad)
     ->Args({200, 2000})
     ->Args({1000, 2000})
     ->Args({1000, 200})
+    ->Args({2000, 2000})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -167,21 +167,29 @@ void EngineIoSession::SendRefusal(const std::string& event, const char* why) {
   Send("tableResponse", json);
 }
 
+std::string EngineIoSession::Frame(std::string_view event, std::string_view plainJson) const {
+  if (plainJson.empty()) return EncodeEvent(event);
+  const auto handedOver = std::chrono::steady_clock::now();
+  auto object = "{\"data\":" + JsonQuote(context_.cipher.Encrypt(plainJson));
+  if (context_.engineIo.stampPushes) {
+    object += ",\"sentNs\":" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   handedOver.time_since_epoch())
+                                                   .count());
+  }
+  return EncodeEvent(event, object + "}");
+}
+
 void EngineIoSession::Send(std::string_view event, std::string_view plainJson) {
   if (finished_) return;
-  std::string frame;
-  if (plainJson.empty()) {
-    frame = EncodeEvent(event);
-  } else {
-    const auto handedOver = std::chrono::steady_clock::now();
-    auto object = "{\"data\":" + JsonQuote(context_.cipher.Encrypt(plainJson));
-    if (context_.engineIo.stampPushes) {
-      object += ",\"sentNs\":" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                     handedOver.time_since_epoch())
-                                                     .count());
-    }
-    frame = EncodeEvent(event, object + "}");
-  }
+  EnqueueFromAnyThread(std::make_shared<const std::string>(Frame(event, plainJson)));
+}
+
+void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) {
+  if (finished_) return;
+  EnqueueFromAnyThread(push->Wire([&] { return Frame(push->Event(), push->PlainJson()); }));
+}
+
+void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
   asio::dispatch(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
     self->Enqueue(std::move(frame));
   });
@@ -192,29 +200,33 @@ void EngineIoSession::Close() {
 }
 
 void EngineIoSession::Enqueue(std::string frame) {
+  Enqueue(std::make_shared<const std::string>(std::move(frame)));
+}
+
+void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
   // Once the WebSocket layer has begun closing by itself (it refused a client frame), nothing may
   // follow its close frame: the client would get data after its TLS close_notify.
   if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return;
   // A client that sends and never reads would make the queue grow without end. The socket is
   // ended from a handler of its own: this may run inside a call of the hub.
   const char* overflow = nullptr;
-  if (queuedBytes_ + frame.size() > static_cast<std::size_t>(context_.engineIo.sendQueueLimit))
+  if (queuedBytes_ + frame->size() > static_cast<std::size_t>(context_.engineIo.sendQueueLimit))
     overflow = "the client does not read what it is sent (send_queue_limit)";
-  else if (!context_.limits.ReserveQueued(frame.size()))
+  else if (!context_.limits.ReserveQueued(frame->size()))
     overflow = "the server's queued bytes are at total_queue_limit";
   if (overflow) {
     overflowed_ = true;
     asio::post(ws_.get_executor(), [self = shared_from_this(), overflow] { self->Finish(overflow); });
     return;
   }
-  queuedBytes_ += frame.size();
+  queuedBytes_ += frame->size();
   queue_.push_back(std::move(frame));
   if (!writing_) DoWrite();
 }
 
 void EngineIoSession::DoWrite() {
   writing_ = true;
-  ws_.async_write(asio::buffer(queue_.front()),
+  ws_.async_write(asio::buffer(*queue_.front()),
                   beast::bind_front_handler(&EngineIoSession::OnWrite, shared_from_this()));
 }
 
@@ -227,8 +239,8 @@ void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
     return ReleaseQueued();
   }
   if (ec) return Finish("write failed");
-  queuedBytes_ -= queue_.front().size();
-  context_.limits.ReleaseQueued(queue_.front().size());
+  queuedBytes_ -= queue_.front()->size();
+  context_.limits.ReleaseQueued(queue_.front()->size());
   queue_.pop_front();
   if (!ws_.is_open()) {
     queue_.clear();

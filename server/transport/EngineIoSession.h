@@ -44,6 +44,7 @@ class EngineIoSession final : public PlayerLink,
   ~EngineIoSession() override;
 
   void Send(std::string_view event, std::string_view plainJson) override;
+  void SendShared(const std::shared_ptr<const SharedPush>& push) override;
   void Close() override;
 
  private:
@@ -55,7 +56,11 @@ class EngineIoSession final : public PlayerLink,
   void OnEvent(const std::string& name, const std::string& argument);
   void SendRefusal(const std::string& event, const char* why);
 
+  // The Socket.IO frame of one event: its plain JSON encrypted and wrapped as {"data": ...}.
+  std::string Frame(std::string_view event, std::string_view plainJson) const;
+  void EnqueueFromAnyThread(std::shared_ptr<const std::string> frame);
   void Enqueue(std::string frame);
+  void Enqueue(std::shared_ptr<const std::string> frame);
   void DoWrite();
   void OnWrite(boost::beast::error_code ec, std::size_t bytes);
   void CloseWhenWritten();
@@ -76,7 +81,8 @@ class EngineIoSession final : public PlayerLink,
   boost::asio::steady_timer connectTimer_;
   std::string sid_;
   std::string peer_;
-  std::deque<std::string> queue_;
+  // Frames of a broadcast are shared with the other recipients' queues.
+  std::deque<std::shared_ptr<const std::string>> queue_;
   std::size_t queuedBytes_ = 0;  // of the frames in queue_
   unsigned pingGeneration_ = 0;
   bool awaitingPong_ = false;

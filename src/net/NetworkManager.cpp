@@ -29,6 +29,10 @@ namespace kp {
 namespace {
 
 constexpr auto kLongestBackgroundStay = std::chrono::seconds(10);
+// Pushes waiting for their turn beyond which the connection is left unread: the Socket.IO
+// inbox fills in turn and its reader stops, so a table that plays out slower than the server
+// pushes holds this many and the kernel's buffers the rest.
+constexpr std::size_t kMostWaitingPushes = 128;
 
 }  // namespace
 
@@ -80,7 +84,9 @@ void NetworkManager::StartConnection(TableElements& elements, GetPlayersWithPosi
 
   Owner().StartTask(JoinCO());
   isNotDelay = false;
-  pump_ = GetEngine().AddPump([this] { socket->Pump(); });
+  pump_ = GetEngine().AddPump([this] {
+    if (networkResponses.size() < kMostWaitingPushes) socket->Pump();
+  });
   update_ = GetEngine().AddUpdate([this] { ReadResponses(); });
   pauseListener_ = context_.engine.onApplicationPause.AddListener(
       [this](bool paused) { OnApplicationPause(paused); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -300,6 +301,47 @@ TEST_F(SocketIoInterop, ReceivesABurstOfPushesOfEverySizeWholeAndInOrder) {
   server->Send(R"({"cmd":"raw","to":")" + id + R"(","frames":[)" + frames + "]}");
   ASSERT_TRUE(PumpUntil(client, *server, [&] { return pushes.size() >= sent.size(); }));
   EXPECT_EQ(pushes, sent);
+  EXPECT_TRUE(client.IsConnected());
+}
+
+// A frame that stops pumping holds no more than the inbox's few events: the network thread
+// stops reading, the kernel's buffers fill and the server's writes wait. Once the frame pumps
+// again every push arrives whole.
+TEST_F(SocketIoInterop, ALaggingFrameHoldsAFewEventsAndLosesNone) {
+  auto server = StartServer({});
+  auto settings = Settings();
+  settings.inboxEvents = 8;
+  SocketIoClient client(settings);
+  constexpr int kCount = 6000;  // some 24 MB: more than loopback's buffers take
+  const std::string payload(4000, 'Q');
+  int received = 0, broken = 0;
+  client.On("tableResponse", [&](const std::string& argument) {
+    ++received;
+    if (argument != R"({"data":")" + payload + R"("})") ++broken;
+  });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  const auto id = ConnectionId(*server, client);
+  ASSERT_FALSE(id.empty());
+
+  server->Send(R"({"cmd":"stream","to":")" + id + R"(","count":)" + std::to_string(kCount) +
+               R"(,"name":"tableResponse","arg":{"data":")" + payload + R"("}})");
+  for (auto deadline = Clock::now() + kDeadline; !client.WaitsForRoom() && Clock::now() < deadline;)
+    server->Poll(1ms);
+  ASSERT_TRUE(client.WaitsForRoom()) << "the reader never stopped";
+  EXPECT_EQ(client.QueuedEvents(), 8u);
+  EXPECT_FALSE(server->Take("streamed", 0ms)) << "the server wrote it all: nothing pushed back";
+  EXPECT_EQ(received, 0);
+
+  std::size_t mostQueued = 0;
+  ASSERT_TRUE(PumpUntil(client, *server, [&] {
+    mostQueued = std::max(mostQueued, client.QueuedEvents());
+    return received >= kCount;
+  }));
+  EXPECT_EQ(received, kCount);
+  EXPECT_EQ(broken, 0);
+  EXPECT_LE(mostQueued, 8u);
+  EXPECT_TRUE(server->Take("streamed", kDeadline, {}, [&] { client.Pump(); }));
   EXPECT_TRUE(client.IsConnected());
 }
 

@@ -17,7 +17,9 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <deque>
 #include <mutex>
@@ -227,22 +229,58 @@ Item EventItem(std::string event, std::string argument) {
 
 class Inbox {
  public:
-  void Push(Item item) {
+  explicit Inbox(std::size_t limit) : limit(std::max<std::size_t>(limit, 1)) {}
+
+  // Queues `item` whatever the count; false once the events queued have reached the limit.
+  bool Push(Item item) {
     std::lock_guard lock(mutex);
+    if (!item.isState) ++events;
     items.push_back(std::move(item));
     filled.store(true, std::memory_order_release);
+    return events < limit;
+  }
+  // Keeps `resume` for the next TakeAll while the inbox is full; false (and `resume` unused)
+  // when TakeAll has made room since the Push that filled it.
+  bool WaitForRoom(std::function<void()> resume) {
+    std::lock_guard lock(mutex);
+    if (events < limit) return false;
+    waiting.push_back(std::move(resume));
+    return true;
   }
   // An empty inbox is seen without taking the lock, so a frame with nothing new costs nothing.
   void TakeAll(std::vector<Item>& out) {
     if (!filled.load(std::memory_order_acquire)) return;
+    std::vector<std::function<void()>> resumes;
+    {
+      std::lock_guard lock(mutex);
+      out.swap(items);
+      events = 0;
+      resumes.swap(waiting);
+      filled.store(false, std::memory_order_relaxed);
+    }
+    for (auto& resume : resumes) resume();
+  }
+  std::size_t Events() const {
     std::lock_guard lock(mutex);
-    out.swap(items);
-    filled.store(false, std::memory_order_relaxed);
+    return events;
+  }
+  bool Waiting() const {
+    std::lock_guard lock(mutex);
+    return !waiting.empty();
+  }
+  // A waiting reader keeps its session, whose sockets must go before their io_context does.
+  void DropWaiting() {
+    std::vector<std::function<void()>> resumes;
+    std::lock_guard lock(mutex);
+    resumes.swap(waiting);
   }
 
  private:
-  std::mutex mutex;
+  const std::size_t limit;
+  mutable std::mutex mutex;
   std::vector<Item> items;
+  std::size_t events = 0;
+  std::vector<std::function<void()>> waiting;  // readers stopped on a full inbox
   std::atomic<bool> filled{false};
 };
 
@@ -264,10 +302,12 @@ class Link : public std::enable_shared_from_this<Link> {
   void Send(std::string frame);
   void OnReady(Session& session);
   void OnEnded(Session& session, bool wasReady);
-  void Push(Item item) {
+  // False once the inbox is full: the reader waits for room before reading more.
+  bool Push(Item item) {
     item.generation = generation;
-    inbox.Push(std::move(item));
+    return inbox.Push(std::move(item));
   }
+  bool WaitForRoom(std::function<void()> resume) { return inbox.WaitForRoom(std::move(resume)); }
 
   asio::io_context& io;
   ssl::context& tls;
@@ -308,6 +348,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnTlsHandshake(beast::error_code ec);
   void OnWebSocketHandshake(beast::error_code ec);
   void ReadNext();
+  void ReadWhenThereIsRoom();
   void OnRead(beast::error_code ec, std::size_t bytes);
   void ReadFailed(beast::error_code ec);
   void Handle(SocketIoPacket& packet);
@@ -330,6 +371,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::int64_t maxPayload = 1000000;
   std::chrono::milliseconds pingDeadline{0};
   bool upgraded = false;
+  bool inboxFull = false;  // the last event read filled the inbox
   bool ready = false;
   bool writing = false;
   bool closing = false;
@@ -460,7 +502,24 @@ void Session::OnRead(beast::error_code ec, std::size_t) {
     }
   }
   buffer.consume(buffer.size());
-  if (!ended) ReadNext();
+  if (ended) return;
+  if (inboxFull) return ReadWhenThereIsRoom();
+  ReadNext();
+}
+
+// The main thread lags: reading stops here until its next Pump(). Pings wait in the kernel's
+// buffers meanwhile; a frame that stalls past the ping deadline loses the connection, which
+// comes back by itself.
+void Session::ReadWhenThereIsRoom() {
+  inboxFull = false;
+  auto owner = link.lock();
+  if (!owner) return;
+  const bool waits = owner->WaitForRoom([self = shared_from_this()] {
+    asio::post(self->ioContext, [self] {
+      if (!self->ended) self->ReadNext();
+    });
+  });
+  if (!waits) ReadNext();
 }
 
 // After a close handshake the WebSocket layer reports the error of its TLS teardown in place of
@@ -495,8 +554,8 @@ void Session::Handle(SocketIoPacket& packet) {
     case Kind::Event:
       if (packet.nsp != "/" || !ready) return;
       if (auto owner = link.lock()) {
-        owner->Push(EventItem(std::move(packet.name),
-                              packet.args.empty() ? std::string() : std::move(packet.args[0])));
+        inboxFull = !owner->Push(EventItem(
+            std::move(packet.name), packet.args.empty() ? std::string() : std::move(packet.args[0])));
       }
       return;
     case Kind::ConnectError:
@@ -604,7 +663,8 @@ bool IsValidJson(const std::string& text) {
 }  // namespace
 
 struct SocketIoClient::Impl {
-  explicit Impl(SocketIoSettings settings) : settings(std::move(settings)) {
+  explicit Impl(SocketIoSettings settings)
+      : settings(std::move(settings)), inbox(this->settings.inboxEvents) {
     tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
     tls.set_default_verify_paths();
@@ -663,6 +723,7 @@ SocketIoClient::~SocketIoClient() {
   // Connections still closing gracefully are cut: the sockets close with the io_context.
   impl->io.stop();
   if (impl->thread.joinable()) impl->thread.join();
+  impl->inbox.DropWaiting();
 }
 
 void SocketIoClient::Connect(const std::string& url) {
@@ -703,5 +764,9 @@ void SocketIoClient::Pump() {
   }
   impl->draining.clear();
 }
+
+std::size_t SocketIoClient::QueuedEvents() const { return impl->inbox.Events(); }
+
+bool SocketIoClient::WaitsForRoom() const { return impl->inbox.Waiting(); }
 
 }  // namespace kp

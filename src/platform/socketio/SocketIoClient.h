@@ -1,7 +1,10 @@
 #pragma once
 // The Socket.IO client over a secure WebSocket (Engine.IO v4, WebSocket transport only). The
 // network runs on one thread of its own; frames and connected-state changes cross to the main
-// thread through one locked inbox that Pump() drains. While a connection is wanted it reconnects
+// thread through one locked inbox that Pump() drains. The inbox holds at most
+// `inboxEvents` events: when the main thread falls that far behind, the network thread stops
+// reading until Pump() has taken them, so the kernel's buffers push back on the server instead
+// of memory growing here; nothing is dropped. While a connection is wanted it reconnects
 // by itself with backoff. TLS is always verified (the system's store plus an optional CA file,
 // host name checked). Emits made while the connection is down are dropped (logged), never held
 // for the next connection. Close() returns at once; the destructor stops the network thread and
@@ -21,6 +24,7 @@ struct SocketIoSettings {
   std::chrono::milliseconds reconnectDelayMax{5000};
   double randomization = 0.5;
   std::chrono::milliseconds connectTimeout{20000};
+  std::size_t inboxEvents = 256;
 };
 
 class SocketIoClient : public SocketIo {
@@ -36,6 +40,11 @@ class SocketIoClient : public SocketIo {
   void Emit(const std::string& event) override;
   void Emit(const std::string& event, const std::string& jsonObject) override;
   void Pump() override;
+
+  // Events read from the network that Pump() has not taken yet, and whether the network thread
+  // waits for Pump() to make room: what a lagging frame holds in memory.
+  std::size_t QueuedEvents() const;
+  bool WaitsForRoom() const;
 
   struct Impl;
 
