@@ -33,6 +33,7 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("stamp_pushes", stampPushes,
     "every pushed event also carries \"sentNs\", its send time on the machine's monotonic "
     "clock (load measurements)");
+  f("max_log_lines", maxLogLines, "log lines a second; more are dropped, and counted in the log");
   f("cert_file", certFile, "TLS certificate (PEM) instead of the generated one");
   f("cert_key_file", certKeyFile, "TLS private key (PEM) instead of the generated one");
   f("cipher_key_file", cipherKeyFile, "payload cipher key (32 ASCII characters)");
@@ -148,6 +149,7 @@ void ServerConfig::Validate() const {
   require(maxPingProbe >= 1 && maxPingProbe <= maxPayload, "max_ping_probe");
   require(maxConnections >= 1 && maxConnectionsPerAddress >= 1, "max_connections");
   require(handshakeTimeout > 0, "handshake_timeout");
+  require(maxLogLines >= 1, "max_log_lines");
   require(ledgerGiveUp > 0, "ledger_give_up");
   require(maintenanceSeconds >= 0, "maintenance_seconds");
   require(bonusInterval >= 0 && videoInterval >= 0, "bonus_interval");

@@ -35,6 +35,7 @@ struct ServerConfig {
   std::int64_t maxConnectionsPerAddress = 200;
   std::int64_t handshakeTimeout = 10000;  // ms for a new connection's TLS handshake
   bool stampPushes = false;            // pushes carry their send time, for the load harness
+  std::int64_t maxLogLines = 500;      // log lines a second; more are dropped and counted
 
   // Replacements for the files made in the data folder on first run (empty: use those).
   std::string certFile, certKeyFile, cipherKeyFile, cipherIvFile, receiptKeyFile, databaseFile;

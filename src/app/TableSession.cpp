@@ -136,7 +136,11 @@ void TableSession::RegisterScenes() {
   table.makeSocket = [this] {
     SocketIoSettings settings;
     settings.caFile = deployment_.caFile;
-    return std::make_unique<SocketIoClient>(settings);
+    auto socket = std::make_unique<SocketIoClient>(settings);
+    socket->On(SocketIoClient::kCertificateError, [this](const std::string& why) {
+      Fail("the table server's certificate failed verification: " + why);
+    });
+    return socket;
   };
   table.onBuilt = [this](const TableSceneView& view, NetworkManager& net) { OnTableBuilt(view, net); };
   TableScene::Register(scenes_, *context_, std::move(table));

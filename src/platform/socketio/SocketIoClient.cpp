@@ -1,5 +1,8 @@
 #include "platform/socketio/SocketIoClient.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <simdjson.h>
 #include <spdlog/spdlog.h>
 
@@ -39,6 +42,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
+
+// The open packet's times, held where a deadline made of them can neither overflow nor vanish.
+std::chrono::milliseconds SaneTime(std::int64_t ms) {
+  return std::clamp(std::chrono::milliseconds(ms), SocketIoClient::kShortestPingTime,
+                    SocketIoClient::kLongestPingTime);
+}
 using tcp = asio::ip::tcp;
 // The io_context's own executor type instead of the type-erased default: every read completion
 // copies executors several times, and erasing them costs more than the rest of the read.
@@ -302,6 +311,7 @@ class Link : public std::enable_shared_from_this<Link> {
   void Send(std::string frame);
   void OnReady(Session& session);
   void OnEnded(Session& session, bool wasReady);
+  void OnCertificateFailed(const std::string& reason);
   // False once the inbox is full: the reader waits for room before reading more.
   bool Push(Item item) {
     item.generation = generation;
@@ -357,6 +367,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void CloseWebSocket();
   void Arm(std::chrono::milliseconds timeout, const char* what);
   void Fail(beast::error_code ec, const char* step);
+  // The reason when a TLS handshake failed on the server's certificate.
+  std::optional<std::string> CertificateFailure(const beast::error_code& ec);
   void End();
 
   std::weak_ptr<Link> link;
@@ -419,6 +431,18 @@ void Link::OnEnded(Session& session, bool wasReady) {
   if (wanted) ScheduleReconnect();
 }
 
+// Trying again would fail the same way for ever; the player has to be told instead.
+void Link::OnCertificateFailed(const std::string& reason) {
+  if (!wanted) return;
+  wanted = false;
+  pending.clear();
+  std::string quoted = "\"";
+  for (char c : reason) {
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) quoted += c;
+  }
+  Push(EventItem(SocketIoClient::kCertificateError, quoted + "\""));
+}
+
 void Link::ScheduleReconnect() {
   const auto delay =
       backoff.Delay(failedAttempts++, std::uniform_real_distribution<double>(0, 1)(random));
@@ -459,7 +483,14 @@ void Session::OnConnect(beast::error_code ec, tcp::endpoint) {
 }
 
 void Session::OnTlsHandshake(beast::error_code ec) {
-  if (ec) return Fail(ec, "tls handshake");
+  if (ec) {
+    if (auto reason = CertificateFailure(ec)) {
+      spdlog::error("socket.io: the certificate of {} failed verification: {}; not retrying",
+                    address.HostHeader(), *reason);
+      if (auto owner = link.lock()) owner->OnCertificateFailed(*reason);
+    }
+    return Fail(ec, "tls handshake");
+  }
   beast::get_lowest_layer(ws).expires_never();
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = settings.connectTimeout;
@@ -537,8 +568,7 @@ void Session::Handle(SocketIoPacket& packet) {
   switch (packet.kind) {
     case Kind::Open:
       maxPayload = packet.handshake.maxPayload;
-      pingDeadline = std::chrono::milliseconds(packet.handshake.pingInterval +
-                                               packet.handshake.pingTimeout);
+      pingDeadline = SocketIoClient::PingDeadline(packet.handshake);
       Arm(pingDeadline, "ping");
       Write(SocketIoPacket::Connect().Encode());
       return;
@@ -635,6 +665,16 @@ void Session::Arm(std::chrono::milliseconds timeout, const char* what) {
                  timeout.count());
     self->Abort();
   });
+}
+
+std::optional<std::string> Session::CertificateFailure(const beast::error_code& ec) {
+  const long verify = SSL_get_verify_result(ws.next_layer().next_layer().native_handle());
+  if (verify != X509_V_OK) return std::string(X509_verify_cert_error_string(verify));
+  // The host name check rejects in the callback, which leaves the chain's result as it was.
+  if (ec.category() == asio::error::get_ssl_category() &&
+      ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED)
+    return std::string("the certificate does not name ") + address.host;
+  return std::nullopt;
 }
 
 void Session::Fail(beast::error_code ec, const char* step) {
@@ -735,6 +775,10 @@ void SocketIoClient::Connect(const std::string& url) {
   impl->link = std::make_shared<Link>(impl->io, impl->tls, std::move(*address), impl->settings,
                                       impl->inbox, impl->generation);
   asio::post(impl->io, [owner = impl->link] { owner->Start(); });
+}
+
+std::chrono::milliseconds SocketIoClient::PingDeadline(const EngineIoHandshake& handshake) {
+  return SaneTime(handshake.pingInterval) + SaneTime(handshake.pingTimeout);
 }
 
 void SocketIoClient::Close() { impl->StopLink(true); }

@@ -9,12 +9,18 @@
 // host name checked). Emits made while the connection is down are dropped (logged), never held
 // for the next connection. Close() returns at once; the destructor stops the network thread and
 // joins it.
+//
+// A server whose certificate fails verification is not tried again: the connection is no longer
+// wanted and the local event "certificate_error" is raised once, its argument the reason as a
+// JSON string. The open packet's ping interval and timeout are held to sane bounds, so a hostile
+// server cannot make the ping deadline overflow or vanish.
 
 #include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/socketio/SocketIo.h"
+#include "platform/socketio/SocketIoPacket.h"
 
 namespace kp {
 
@@ -29,6 +35,12 @@ struct SocketIoSettings {
 
 class SocketIoClient : public SocketIo {
  public:
+  static constexpr const char* kCertificateError = "certificate_error";
+  static constexpr std::chrono::milliseconds kShortestPingTime{100};
+  static constexpr std::chrono::milliseconds kLongestPingTime{std::chrono::minutes(10)};
+  // How long the client waits for the server's next ping, from the open packet's times.
+  static std::chrono::milliseconds PingDeadline(const EngineIoHandshake& handshake);
+
   explicit SocketIoClient(SocketIoSettings settings = {});
   ~SocketIoClient() override;
   SocketIoClient(const SocketIoClient&) = delete;
