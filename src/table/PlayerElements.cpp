@@ -199,7 +199,9 @@ void PlayerElements::TakeProfilePicture(const TableEvent& event, std::size_t pos
     const std::string& fallback = tElements->defaultSprite;
     isFacebook = entry.facebook == "1";
     if (!isFacebook) {
-        ShowDefaultPicture(fallback);
+        // A guest (or a bot) may name one of the stock pictures; the silhouette otherwise.
+        if (!event.Has(pos, "profile") || entry.profile == "-1" || !ShowStockPicture(entry.profile))
+            ShowDefaultPicture(fallback);
     } else if (event.Has(pos, "profile") && entry.profile == "-1") {
         RequestSocialPicture();
     } else if (event.Has(pos, "profile")) {
@@ -208,6 +210,13 @@ void PlayerElements::TakeProfilePicture(const TableEvent& event, std::size_t pos
     } else {
         ShowDefaultPicture(fallback);
     }
+}
+
+bool PlayerElements::ShowStockPicture(const std::string& index) {
+    GameManager& gm = *context_.gameManager;
+    if (!profileImage || !gm.LoadImagesCO(*profileImage, index)) return false;
+    if (profileImageBlur) gm.LoadImagesCO(*profileImageBlur, index);
+    return true;
 }
 
 void PlayerElements::ShowDefaultPicture(const std::string& sprite) {
@@ -323,6 +332,7 @@ void PlayerElements::AutoViewCards() {
 
 void PlayerElements::ActivePlayers() {
     if (playerPanelGO && !playerPanelGO->ActiveSelf()) playerPanelGO->SetActive(true);
+    Show(playerInviteGO, false);
 }
 
 void PlayerElements::CardsDistribute() { Show(cardsGO, true); }
@@ -342,7 +352,8 @@ void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }
 
 void PlayerElements::RemovePlayer(bool /*isFirstTime*/) {
     Show(playerPanelGO, false);
-    Show(playerInviteGO, false);
+    // An empty seat shows as a place to sit, not as nothing.
+    Show(playerInviteGO, true);
     if (tElements) ShowDefaultPicture(tElements->defaultSprite);
     isLocalPlayer = isDealer = sittingTable = isFacebook = isActive = isBlind = false;
     playerID.clear();
