@@ -245,8 +245,11 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(*seat.declineSideShowGO, "badge:decline");
 }
 
-void BuildChat(ViewElement& panel, PlayerElements& seat) {
-    ViewElement& bubble = Hidden(Node(panel, "ChatHead", {0.f, 95.f}, {200.f, 44.f}));
+// The bubble sits above a seat; the local seat's own cards and See button are there, so its
+// bubble goes to the seat's right.
+void BuildChat(ViewElement& panel, PlayerElements& seat, bool local) {
+    const Vec2 at = local ? Vec2{215.f, 20.f} : Vec2{0.f, 95.f};
+    ViewElement& bubble = Hidden(Node(panel, "ChatHead", at, {200.f, 44.f}));
     AddImage(bubble, "ui:bubble");
     seat.chatText = &TextNode(bubble, "Text", {0.f, 0.f}, {190.f, 40.f}, "", 16, Color::Black());
     seat.chatHeadPanel = &bubble;
@@ -292,7 +295,7 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     BuildCards(panel, seat, local, local ? Vec2{0.f, 118.f} : BesideSeat(at));
     BuildBadges(panel, seat);
     BuildEffects(panel, seat);
-    BuildChat(panel, seat);
+    BuildChat(panel, seat, local);
     if (local) {
         BuildYouMark(panel);
         // Left of the own cards, clear of the seat below and the status line above.
@@ -551,6 +554,23 @@ void BuildVariationPanel(ViewElement& root, TableElements& t, TableSceneView& vi
     t.selectVariationCanvas = &panel;
 }
 
+std::size_t CodePoints(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string ChatCountText(const InputField& field) {
+    const std::size_t n = CodePoints(field.Text());
+    const auto limit = static_cast<std::size_t>(field.characterLimit);
+    return std::to_string(n) + "/" + std::to_string(limit) + (n >= limit ? "  (limit)" : "");
+}
+
+Color CountColor(const InputField& field) {
+    const bool full = CodePoints(field.Text()) >= static_cast<std::size_t>(field.characterLimit);
+    return full ? kPackColor : Color::White().WithAlpha(0.7f);
+}
+
 void BuildChatPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& panel = PopupNode(root, "ChatPanel", {380.f, 0.f}, {460.f, 480.f});
     const std::array<const char*, 6> lines = {"Hello!", "Good luck!", "Nice move!",
@@ -568,6 +588,15 @@ void BuildChatPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     t.chatInputField = &input.AddComponent<InputField>();
     t.chatInputField->characterLimit = 60;
     t.chatInputField->placeholder = "Type a message";
+    // What is left of the limit, so a cut at it never comes unannounced.
+    Label& count = TextNode(panel, "Count", {-60.f, -225.f}, {300.f, 20.f}, "0/60", 13,
+                            Color::White().WithAlpha(0.7f));
+    count.alignment = TextAlign::MiddleRight;
+    InputField* field = t.chatInputField;
+    field->onValueChanged.AddListener([&count, field](const std::string&) {
+        count.text = ChatCountText(*field);
+        count.color = CountColor(*field);
+    });
     view.chatSendButton = ButtonNode(panel, "Send", {160.f, -190.f}, {100.f, 46.f}, "Send").button;
     view.chatCloseButton = ButtonNode(panel, "Close", {200.f, 215.f}, {40.f, 40.f}, "X").button;
     OnClick(view.chatCloseButton, [&t] { t.CloseChatCanvas(); });

@@ -342,8 +342,30 @@ void PlayerElements::CardsDistribute() { Show(cardsGO, true); }
 void PlayerElements::DisplayChatHead(std::string_view message) {
     Owner().CancelInvoke("ResetChatHeads");
     SetText(chatText, std::string(message));
+    FitChatBubble(message);
     Show(chatHeadPanel, true);
     Owner().Invoke("ResetChatHeads", 5.f, [this] { ResetChatHeads(); });
+}
+
+// A long line wraps inside its bubble, which grows upwards from where its bottom stays.
+void PlayerElements::FitChatBubble(std::string_view message) {
+    if (!chatHeadPanel || !chatText) return;
+    constexpr float kLineHeight = 20.f;
+    constexpr float kPadding = 8.f;
+    constexpr int kMostLines = 3;
+    // An average letter of the bubble's font is about half its size wide.
+    std::size_t letters = 0;
+    for (unsigned char c : message) letters += (c & 0xC0) != 0x80;
+    const float textWidth = chatText->Owner().Size().x;
+    const float perLine = std::max(1.f, textWidth / (static_cast<float>(chatText->fontSize) * 0.55f));
+    const int lines = std::clamp(static_cast<int>(std::ceil(static_cast<float>(letters) / perLine)), 1, kMostLines);
+    const float height = static_cast<float>(lines) * kLineHeight + kPadding;
+    const Vec2 size = chatHeadPanel->Size();
+    const Vec3 at = chatHeadPanel->LocalPosition();
+    const float bottom = at.y - size.y / 2;
+    chatHeadPanel->SetSize({size.x, height});
+    chatHeadPanel->SetLocalPosition({at.x, bottom + height / 2, at.z});
+    chatText->Owner().SetSize({textWidth, height - kPadding / 2});
 }
 
 void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }

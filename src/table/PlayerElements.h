@@ -173,6 +173,7 @@ private:
     void TurnCards(bool playCardAnimation);
     void RevealJokers();
     void ShowSecondsLeft(float seconds);
+    void FitChatBubble(std::string_view message);
     void StartFirstWarning();
     void StartSecondWarning();
 
