@@ -21,6 +21,7 @@
 #include "table/InstantiateGiftsAnimation.h"
 #include "table/PlayerController.h"
 #include "table/PlayerElements.h"
+#include "table/TableDisplayOptions.h"
 #include "table/TableEffects.h"
 #include "table/TableElements.h"
 
@@ -507,7 +508,14 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     OnClick(view.leaveButton, [&t] { t.OpenLeaveCanvas(); });
     OnClick(view.infoButton, [&t] { t.OpenTableInfoPanelCanvas(); });
     OnClick(view.storeButton, [&t] { t.OpenInApp(); });
-    OnClick(view.settingsButton, [&t] { t.OpenSettingCanvas(); });
+    ViewElement& scene = *root.Parent();
+    OnClick(view.settingsButton, [&t, &scene] {
+        ViewElement* options = scene.Find("Panels/OptionsPanel");
+        if (t.HasSettingCanvas())
+            t.OpenSettingCanvas();
+        else if (Animator* animator = options ? options->GetComponent<Animator>() : nullptr)
+            animator->SetBool("isopen", true);
+    });
     OnClick(view.chatButton, [&t] { t.OpenChatCanvas(); });
     KeyHint(view.chatButton->Owner(), "t", "T");
     OnClick(view.shareCodeButton, [&t] { t.SharePCode(); });
@@ -647,6 +655,38 @@ void BuildGiftPanels(ViewElement& root, TableElements& t, TableSceneView& view) 
     t.giftsGO = &gifts;
 }
 
+// A choice of the options panel: a box to tick and its caption, stored as it is ticked.
+Toggle& OptionToggle(ViewElement& panel, std::string name, float y, std::string caption,
+                     bool on) {
+    ViewElement& element = Node(panel, std::move(name), {0.f, y}, {380.f, 50.f});
+    AddImage(element, "ui:toggle", kToggle);
+    Toggle& toggle = element.AddComponent<Toggle>();
+    AddImage(Node(element, "Box", {-160.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
+    ViewElement& check = Node(element, "Check", {-160.f, 0.f}, {26.f, 26.f});
+    AddImage(check, "ui:check", kChaalColor);
+    check.SetActive(on);
+    toggle.SetIsOnWithoutNotify(on);
+    toggle.onValueChanged.AddListener([&check](bool value) { check.SetActive(value); });
+    Label& label = TextNode(element, "Text", {20.f, 0.f}, {300.f, 44.f}, std::move(caption), 20);
+    label.alignment = TextAlign::MiddleLeft;
+    return toggle;
+}
+
+// The table's own display options, where the app brings no settings panel of its own.
+void BuildOptionsPanel(ViewElement& root, TableSceneView& view) {
+    ViewElement& panel = PopupNode(root, "OptionsPanel", {0.f, 20.f}, {460.f, 250.f});
+    TextNode(panel, "Title", {0.f, 90.f}, {420.f, 36.f}, "Table options", 24, kGold);
+    TableDisplayOptions& options = *view.displayOptions;
+    OptionToggle(panel, "FourColourDeck", 30.f, "Four-colour deck", options.FourColourDeck())
+        .onValueChanged.AddListener([&options](bool on) { options.SetFourColourDeck(on); });
+    OptionToggle(panel, "LargeText", -30.f, "Larger text", options.LargeText())
+        .onValueChanged.AddListener([&options](bool on) { options.SetLargeText(on); });
+    Animator* animator = panel.GetComponent<Animator>();
+    OnClick(ButtonNode(panel, "Close", {200.f, 100.f}, {40.f, 40.f}, "X").button,
+            [animator] { animator->SetBool("isopen", false); });
+    view.optionsPanel = &panel;
+}
+
 void BuildInfoPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& panel = PopupNode(root, "TableInfoPanel", {0.f, 0.f}, {640.f, 420.f});
     const std::array<const char*, 3> titles = {"Variation tables", "Limit and no-limit tables",
@@ -699,6 +739,7 @@ TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context)
     ViewElement& controls = Node(root, "Controls", {0.f, 0.f}, {1280.f, 720.f});
     TableElements& t = controls.AddComponent<TableElements>(context);
     view.tableElements = &t;
+    view.displayOptions = &controls.AddComponent<TableDisplayOptions>(context);
     BuildPot(controls, t);
     BuildCodes(controls, t, view);
 
@@ -722,6 +763,7 @@ TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context)
     BuildChatPanel(panels, t, view);
     BuildGiftPanels(panels, t, view);
     BuildInfoPanel(panels, t, view);
+    BuildOptionsPanel(panels, view);
     return view;
 }
 
@@ -732,6 +774,7 @@ void TableSceneBuilder::Start(const TableSceneView& view, NetworkManager* dispat
     for (Players& seat : view.players->_players) seat.pController->notSittingState.NotSitting(true);
     view.players->ResetPlayers();
     view.tableElements->Start();
+    view.displayOptions->Start(*view.cards);
 }
 
 }  // namespace kp
