@@ -54,6 +54,8 @@ constexpr std::array<Vec2, 5> kSeatPositions = {{
 
 // Where a seat's picture sits on its panel.
 constexpr Vec2 kPictureAt{-62.f, 0.f};
+// The local player's cards (and the See button in their place), clear of the turn ring.
+constexpr Vec2 kOwnCardsAt{0.f, 132.f};
 
 // Keeps a panel's shown state equal to its "isopen" flag, so that a closed panel is hidden.
 class PopupPanel : public Component {
@@ -181,16 +183,17 @@ void BuildCards(ViewElement& panel, PlayerElements& seat, bool local, Vec2 offse
 }
 
 void BuildBadges(ViewElement& panel, PlayerElements& seat) {
-    auto badge = [&panel](std::string name, Vec2 position, std::string sprite) -> ViewElement& {
-        ViewElement& element = Hidden(Node(panel, std::move(name), position, {32.f, 32.f}));
+    auto badge = [&panel](std::string name, Vec2 position, Vec2 size,
+                          std::string sprite) -> ViewElement& {
+        ViewElement& element = Hidden(Node(panel, std::move(name), position, size));
         AddImage(element, std::move(sprite));
         return element;
     };
-    seat.dealerGO = &badge("Dealer", {-90.f, 45.f}, "badge:dealer");
-    seat.seenGO = &badge("Seen", {90.f, 45.f}, "badge:seen");
-    seat.packGO = &badge("Packed", {0.f, 0.f}, "badge:pack");
-    seat.packGO->SetSize({120.f, 40.f});
-    seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, "badge:force");
+    seat.dealerGO = &badge("Dealer", {-90.f, 45.f}, {32.f, 32.f}, "badge:dealer");
+    seat.seenGO = &badge("Seen", {90.f, 45.f}, {32.f, 32.f}, "badge:seen");
+    // Over the dimmed picture, clear of the name and chips.
+    seat.packGO = &badge("Packed", kPictureAt, {96.f, 30.f}, "badge:pack");
+    seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, {32.f, 32.f}, "badge:force");
     seat.forceSSGO->SetActive(true);
     seat.forceSSGO->SetLocalScale(0.f);
     ViewElement& choosing = Hidden(Node(panel, "SelectingVariation", {0.f, 75.f}, {160.f, 26.f}));
@@ -202,7 +205,7 @@ void BuildBadges(ViewElement& panel, PlayerElements& seat) {
 // The turn: a thick ring round the picture that fills as the time runs out, its colour the
 // warnings, and the whole seconds left beside it. The ring has no handle: a dot at rest read as
 // an "online" light.
-void BuildTurn(ViewElement& panel, PlayerElements& seat) {
+void BuildTurn(ViewElement& panel, PlayerElements& seat, bool local) {
     ViewElement& ring = Node(panel, "Timer", kPictureAt, {96.f, 96.f});
     seat.timerSlider = &ring.AddComponent<Slider>();
     seat.timerSlider->interactable = false;  // shows the time; a press must not drag it
@@ -217,7 +220,9 @@ void BuildTurn(ViewElement& panel, PlayerElements& seat) {
     seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
     AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
 
-    ViewElement& stake = Hidden(Node(panel, "TurnAmount", {0.f, -78.f}, {150.f, 34.f}));
+    // Under the seat; the local seat's would sit under the bar along the bottom, so it goes left.
+    const Vec2 stakeAt = local ? Vec2{-185.f, -20.f} : Vec2{0.f, -78.f};
+    ViewElement& stake = Hidden(Node(panel, "TurnAmount", stakeAt, {150.f, 34.f}));
     AddImage(stake, "ui:panel", kPanel);
     seat.turnTypeText = &TextNode(stake, "Type", {-38.f, 0.f}, {74.f, 30.f}, "", 16, kGold);
     seat.turnAmountText = &TextNode(stake, "Amount", {38.f, 0.f}, {74.f, 30.f}, "", 16);
@@ -231,6 +236,10 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(*seat.winGO, "badge:win", kGold);
     seat.winGO_Particles = &Hidden(Node(panel, "WinParticles", {0.f, 0.f}, {260.f, 170.f}));
     AddImage(*seat.winGO_Particles, "fx:sparkles");
+    // Drawn first on the panel: the glow and the sparkles frame the winner's name and chips
+    // instead of covering them.
+    for (ViewElement* behind : {seat.winGO_Particles, seat.winGO, seat.glowImageGO})
+        behind->SetAsFirstSibling();
     ViewElement& banner = Node(panel, "WinnerBanner", {0.f, 72.f}, {180.f, 40.f});
     AddImage(banner, "badge:winner");
     banner.SetLocalScale(0.f);
@@ -246,10 +255,10 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(*seat.declineSideShowGO, "badge:decline");
 }
 
-// The bubble sits above a seat; the local seat's own cards and See button are there, so its
-// bubble goes to the seat's right.
-void BuildChat(ViewElement& panel, PlayerElements& seat, bool local) {
-    const Vec2 at = local ? Vec2{215.f, 20.f} : Vec2{0.f, 95.f};
+// The bubble sits above a seat; the top seats' bubbles hang below them, clear of the top bar,
+// and the local seat's own cards and See button are above it, so its bubble goes to its right.
+void BuildChat(ViewElement& panel, PlayerElements& seat, bool local, bool top) {
+    const Vec2 at = local ? Vec2{215.f, 20.f} : top ? Vec2{0.f, -95.f} : Vec2{0.f, 95.f};
     ViewElement& bubble = Hidden(Node(panel, "ChatHead", at, {200.f, 44.f}));
     AddImage(bubble, "ui:bubble");
     seat.chatText = &TextNode(bubble, "Text", {0.f, 0.f}, {190.f, 40.f}, "", 16, Color::Black());
@@ -291,16 +300,17 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     seat.playerPanelGO = &panel;
     seat.blackStrip.push_back(&AddImage(panel, "ui:seat"));
 
-    BuildTurn(panel, seat);
+    BuildTurn(panel, seat, local);
     BuildIdentity(panel, seat);
-    BuildCards(panel, seat, local, local ? Vec2{0.f, 118.f} : BesideSeat(at));
+    BuildCards(panel, seat, local, local ? kOwnCardsAt : BesideSeat(at));
     BuildBadges(panel, seat);
     BuildEffects(panel, seat);
-    BuildChat(panel, seat, local);
+    BuildChat(panel, seat, local, at.y > 0.f);
     if (local) {
         BuildYouMark(panel);
         // Left of the own cards, clear of the seat below and the status line above.
-        seat.handNameText = &TextNode(panel, "HandName", {-185.f, 118.f}, {130.f, 26.f}, "", 18, kGold);
+        seat.handNameText =
+            &TextNode(panel, "HandName", {-185.f, kOwnCardsAt.y}, {130.f, 26.f}, "", 18, kGold);
     }
     seat.bootAmountTransform = &Node(panel, "BootAmount", TowardsCentre(at, 70.f), {10.f, 10.f});
 
@@ -309,7 +319,7 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     OnClick(&gift.AddComponent<Button>(), [&seat] { seat.OpenItemsWindow(); });
     seat.giftButton = &gift;
 
-    ViewElement& view = Hidden(Node(panel, "ViewCards", {0.f, 118.f}, {110.f, 40.f}));
+    ViewElement& view = Hidden(Node(panel, "ViewCards", kOwnCardsAt, {110.f, 40.f}));
     AddImage(view, "ui:button", kButton);
     view.AddComponent<Button>();
     TextNode(view, "Text", {0.f, 0.f}, {110.f, 40.f}, "See", 20, Color::Black());
@@ -362,6 +372,7 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     ActionButton show = ActionNode(bar, "Show", -310.f, "Show", kShowColor);
     ActionButton chaal = ActionNode(bar, "Chaal", 150.f, "Blind", kChaalColor);
     ActionButton force = ActionNode(bar, "ForceSideShow", 470.f, "Force S.Show", kForceColor);
+    force.label->fontSize = 17;  // the longest caption, kept clear of the button's ends
     t.packButton = pack.button;
     t.packButtonEvent = pack.trigger;
     t.showButton = show.button;
@@ -455,7 +466,8 @@ void BuildPot(ViewElement& root, TableElements& t) {
     TextNode(copy, "Text", {0.f, -26.f}, {160.f, 24.f}, "", 18, kGold);
     t.tableTotalAmountGO = &copy;
     t.cardDistributePos = &Node(root, "CardDistributePos", {0.f, 150.f}, {10.f, 10.f});
-    t.messageText = &TextNode(root, "MessageText", {0.f, -5.f}, {600.f, 30.f}, "", 20);
+    // Below the pot's amount, so the two never run into each other.
+    t.messageText = &TextNode(root, "MessageText", {0.f, -40.f}, {600.f, 30.f}, "", 20);
     t.tableMessageText = &TextNode(root, "TableMessageText", {0.f, 100.f}, {600.f, 30.f}, "", 18);
 }
 
@@ -463,7 +475,9 @@ void BuildCodes(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& code = Hidden(Node(root, "PrivateTableCode", {0.f, 322.f}, {300.f, 40.f}));
     AddImage(code, "ui:panel", kPanel);
     t.privateTableCodeText = &TextNode(code, "Text", {-30.f, 0.f}, {220.f, 36.f}, "", 20, kGold);
-    view.shareCodeButton = ButtonNode(code, "Share", {115.f, 0.f}, {60.f, 32.f}, "Share").button;
+    LabelledButton share = ButtonNode(code, "Share", {112.f, 0.f}, {70.f, 32.f}, "Share");
+    share.label->fontSize = 16;
+    view.shareCodeButton = share.button;
     t.privateTableCodeGO = &code;
     ViewElement& variation = Hidden(Node(root, "VariationTableCode", {0.f, 280.f}, {260.f, 34.f}));
     AddImage(variation, "ui:panel", kPanel);
@@ -503,7 +517,7 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     view.liveButton->Owner().SetActive(false);
     view.infoButton = ButtonNode(root, "Info", {380.f, 322.f}, {80.f, 44.f}, "Info").button;
     view.storeButton = ButtonNode(root, "Store", {480.f, 322.f}, {90.f, 44.f}, "Store").button;
-    view.settingsButton = ButtonNode(root, "Settings", {590.f, 322.f}, {90.f, 44.f}, "Settings").button;
+    view.settingsButton = ButtonNode(root, "Settings", {585.f, 322.f}, {100.f, 44.f}, "Settings").button;
     view.chatButton = ButtonNode(root, "Chat", {590.f, -230.f}, {80.f, 44.f}, "Chat").button;
     OnClick(view.leaveButton, [&t] { t.OpenLeaveCanvas(); });
     OnClick(view.infoButton, [&t] { t.OpenTableInfoPanelCanvas(); });
@@ -696,11 +710,17 @@ void BuildInfoPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
         TextNode(page, "Title", {0.f, 170.f}, {600.f, 36.f}, titles[i], 24, kGold);
         t.tableInfoPanels[i] = &page;
     }
-    t.bootAmountText_Info = &TextNode(panel, "BootAmount", {-200.f, -150.f}, {180.f, 30.f}, "", 18);
-    t.maxChaalText_Info = &TextNode(panel, "MaxChaal", {0.f, -150.f}, {180.f, 30.f}, "", 18);
-    t.maxPotLimitText_Info = &TextNode(panel, "MaxPotLimit", {200.f, -150.f}, {180.f, 30.f}, "", 18);
-    t.forceSideShowCountText =
-        &TextNode(panel, "ForceSideShowCount", {0.f, -185.f}, {300.f, 30.f}, "", 18);
+    // Solid, so the table behind does not show through the figures.
+    panel.GetComponent<Image>()->color = kPanel.WithAlpha(1.f);
+    // Each figure under its caption.
+    auto figure = [&panel](std::string name, Vec2 at, std::string caption) -> Label* {
+        TextNode(panel, name + "Caption", {at.x, at.y + 24.f}, {180.f, 22.f}, std::move(caption), 14, kGold);
+        return &TextNode(panel, std::move(name), at, {180.f, 28.f}, "", 18);
+    };
+    t.bootAmountText_Info = figure("BootAmount", {-200.f, -120.f}, "Boot");
+    t.maxChaalText_Info = figure("MaxChaal", {0.f, -120.f}, "Max Chaal");
+    t.maxPotLimitText_Info = figure("MaxPotLimit", {200.f, -120.f}, "Pot Limit");
+    t.forceSideShowCountText = figure("ForceSideShowCount", {0.f, -180.f}, "Force side shows left");
     view.infoCloseButton = ButtonNode(panel, "Close", {290.f, 180.f}, {40.f, 40.f}, "X").button;
     OnClick(view.infoCloseButton, [&t] { t.CloseTableInfoPanelCanvas(); });
     t.mainTableInfoPanel = &panel;

@@ -347,11 +347,12 @@ void PlayerElements::DisplayChatHead(std::string_view message) {
     Owner().Invoke("ResetChatHeads", 5.f, [this] { ResetChatHeads(); });
 }
 
-// A long line wraps inside its bubble, which grows upwards from where its bottom stays.
+// A long line wraps inside its bubble, which grows away from its seat: the edge nearest the
+// seat's panel stays where it is.
 void PlayerElements::FitChatBubble(std::string_view message) {
     if (!chatHeadPanel || !chatText) return;
-    constexpr float kLineHeight = 20.f;
-    constexpr float kPadding = 8.f;
+    const float kLineHeight = static_cast<float>(chatText->fontSize) * 1.35f;
+    constexpr float kPadding = 18.f;  // the bubble's rim and its tail
     constexpr int kMostLines = 3;
     // An average letter of the bubble's font is about half its size wide.
     std::size_t letters = 0;
@@ -362,10 +363,11 @@ void PlayerElements::FitChatBubble(std::string_view message) {
     const float height = static_cast<float>(lines) * kLineHeight + kPadding;
     const Vec2 size = chatHeadPanel->Size();
     const Vec3 at = chatHeadPanel->LocalPosition();
-    const float bottom = at.y - size.y / 2;
+    const bool below = at.y < 0.f;
+    const float fixedEdge = below ? at.y + size.y / 2 : at.y - size.y / 2;
     chatHeadPanel->SetSize({size.x, height});
-    chatHeadPanel->SetLocalPosition({at.x, bottom + height / 2, at.z});
-    chatText->Owner().SetSize({textWidth, height - kPadding / 2});
+    chatHeadPanel->SetLocalPosition({at.x, below ? fixedEdge - height / 2 : fixedEdge + height / 2, at.z});
+    chatText->Owner().SetSize({textWidth, height - kPadding});
 }
 
 void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }

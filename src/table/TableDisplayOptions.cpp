@@ -5,6 +5,7 @@
 
 #include "backend/GameContext.h"
 #include "backend/SettingsKeys.h"
+#include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
@@ -65,6 +66,9 @@ void TableDisplayOptions::ScaleTexts(bool larger) {
     textsScaled_ = larger;
     const float factor = larger ? kLargeTextScale : 1.f / kLargeTextScale;
     Owner().Root().ForEach([factor](ViewElement& e) {
+        // A button's caption is sized to its button; the texts to read are the rest.
+        const ViewElement* parent = e.Parent();
+        if (e.GetComponent<Button>() || (parent && parent->GetComponent<Button>())) return;
         for (Label* label : e.GetComponents<Label>())
             label->fontSize = static_cast<int>(std::lround(static_cast<float>(label->fontSize) * factor));
     });
