@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/crypto/EncDec.h"
+#include "server/bootstrap/AssetMaker.h"
 #include "server/game/AsioScheduler.h"
 #include "server/game/PlayerLink.h"
 #include "server/game/TableHub.h"
@@ -77,6 +78,8 @@ void GameServer::CreateBots() {
     bot.startChips = 10'000'000;
     bot.startForceSideShows = 20;
     ledger_->Login(bot);
+    // Each bot wears one of the stock profile pictures, so the seats tell players apart.
+    ledger_->SetDisplay(bot.playerId, std::nullopt, std::to_string(i % AssetMaker::kProfilePictures));
     botIds_.push_back(bot.playerId);
   }
 }

@@ -7,6 +7,7 @@
 #include "backend/URL.h"
 #include "net/NetworkManager.h"
 #include "platform/scene/Button.h"
+#include "platform/scene/InputField.h"
 #include "platform/scene/PopupStack.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
@@ -62,6 +63,9 @@ void BindPanels(const TableSceneView& view, NetworkManager& net) {
     a.SwitchTable();
   });
   OnClick(view.chatSendButton, [&a] { a.Send_Chat_Input(); });
+  // The enter key sends the typed line, as the Send button does.
+  if (InputField* field = view.tableElements->chatInputField)
+    field->onSubmit.AddListener([&a](const std::string&) { a.Send_Chat_Input(); });
   for (std::size_t i = 0; i < view.presetChatButtons.size() && i < view.presetChatLabels.size(); ++i)
     if (const Label* line = view.presetChatLabels[i])
       OnClick(view.presetChatButtons[i], [&a, line] { a.Send_Chat(*line); });

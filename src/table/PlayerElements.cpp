@@ -199,7 +199,9 @@ void PlayerElements::TakeProfilePicture(const TableEvent& event, std::size_t pos
     const std::string& fallback = tElements->defaultSprite;
     isFacebook = entry.facebook == "1";
     if (!isFacebook) {
-        ShowDefaultPicture(fallback);
+        // A guest (or a bot) may name one of the stock pictures; the silhouette otherwise.
+        if (!event.Has(pos, "profile") || entry.profile == "-1" || !ShowStockPicture(entry.profile))
+            ShowDefaultPicture(fallback);
     } else if (event.Has(pos, "profile") && entry.profile == "-1") {
         RequestSocialPicture();
     } else if (event.Has(pos, "profile")) {
@@ -208,6 +210,13 @@ void PlayerElements::TakeProfilePicture(const TableEvent& event, std::size_t pos
     } else {
         ShowDefaultPicture(fallback);
     }
+}
+
+bool PlayerElements::ShowStockPicture(const std::string& index) {
+    GameManager& gm = *context_.gameManager;
+    if (!profileImage || !gm.LoadImagesCO(*profileImage, index)) return false;
+    if (profileImageBlur) gm.LoadImagesCO(*profileImageBlur, index);
+    return true;
 }
 
 void PlayerElements::ShowDefaultPicture(const std::string& sprite) {
@@ -323,6 +332,7 @@ void PlayerElements::AutoViewCards() {
 
 void PlayerElements::ActivePlayers() {
     if (playerPanelGO && !playerPanelGO->ActiveSelf()) playerPanelGO->SetActive(true);
+    Show(playerInviteGO, false);
 }
 
 void PlayerElements::CardsDistribute() { Show(cardsGO, true); }
@@ -332,8 +342,32 @@ void PlayerElements::CardsDistribute() { Show(cardsGO, true); }
 void PlayerElements::DisplayChatHead(std::string_view message) {
     Owner().CancelInvoke("ResetChatHeads");
     SetText(chatText, std::string(message));
+    FitChatBubble(message);
     Show(chatHeadPanel, true);
     Owner().Invoke("ResetChatHeads", 5.f, [this] { ResetChatHeads(); });
+}
+
+// A long line wraps inside its bubble, which grows away from its seat: the edge nearest the
+// seat's panel stays where it is.
+void PlayerElements::FitChatBubble(std::string_view message) {
+    if (!chatHeadPanel || !chatText) return;
+    const float kLineHeight = static_cast<float>(chatText->fontSize) * 1.35f;
+    constexpr float kPadding = 18.f;  // the bubble's rim and its tail
+    constexpr int kMostLines = 3;
+    // An average letter of the bubble's font is about half its size wide.
+    std::size_t letters = 0;
+    for (unsigned char c : message) letters += (c & 0xC0) != 0x80;
+    const float textWidth = chatText->Owner().Size().x;
+    const float perLine = std::max(1.f, textWidth / (static_cast<float>(chatText->fontSize) * 0.55f));
+    const int lines = std::clamp(static_cast<int>(std::ceil(static_cast<float>(letters) / perLine)), 1, kMostLines);
+    const float height = static_cast<float>(lines) * kLineHeight + kPadding;
+    const Vec2 size = chatHeadPanel->Size();
+    const Vec3 at = chatHeadPanel->LocalPosition();
+    const bool below = at.y < 0.f;
+    const float fixedEdge = below ? at.y + size.y / 2 : at.y - size.y / 2;
+    chatHeadPanel->SetSize({size.x, height});
+    chatHeadPanel->SetLocalPosition({at.x, below ? fixedEdge - height / 2 : fixedEdge + height / 2, at.z});
+    chatText->Owner().SetSize({textWidth, height - kPadding});
 }
 
 void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }
@@ -342,7 +376,8 @@ void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }
 
 void PlayerElements::RemovePlayer(bool /*isFirstTime*/) {
     Show(playerPanelGO, false);
-    Show(playerInviteGO, false);
+    // An empty seat shows as a place to sit, not as nothing.
+    Show(playerInviteGO, true);
     if (tElements) ShowDefaultPicture(tElements->defaultSprite);
     isLocalPlayer = isDealer = sittingTable = isFacebook = isActive = isBlind = false;
     playerID.clear();

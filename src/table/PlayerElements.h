@@ -123,6 +123,8 @@ public:
     void UpdateDetailsUI(const TableEvent& event, std::size_t pos, bool updateChipsText);
     // The local player's seen hand named on its seat (HandName).
     void NameOwnHand(const TableResponseDataResponse& entry);
+    // One of the cached stock profile pictures by its index; false when it is not there.
+    bool ShowStockPicture(const std::string& index);
     void AssignCards(const TableEvent& event, std::size_t pos, bool autoView,
                      bool playCardAnimation);
     // The same as AssignCards, 2 s later, on a copy of the event's text.
@@ -171,6 +173,7 @@ private:
     void TurnCards(bool playCardAnimation);
     void RevealJokers();
     void ShowSecondsLeft(float seconds);
+    void FitChatBubble(std::string_view message);
     void StartFirstWarning();
     void StartSecondWarning();
 

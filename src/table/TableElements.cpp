@@ -338,6 +338,8 @@ void TableElements::CloseGiftPopup() {
 
 void TableElements::OpenSettingCanvas() { context_.gameManager->OpenSettingCanvas(); }
 
+bool TableElements::HasSettingCanvas() const { return context_.gameManager->settingCanvas != nullptr; }
+
 void TableElements::OpenInApp() {
     if (openInApp) openInApp();
 }

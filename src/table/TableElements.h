@@ -189,6 +189,7 @@ public:
     void CloseLeaveCanvas();
     // The question before a switch that gives up the player's chips in the pot.
     void OpenSwitchCanvas();
+    bool HasSettingCanvas() const;
     void CloseSwitchCanvas();
     void OpenChatCanvas();
     void CloseChatCanvas();

@@ -10,6 +10,8 @@
 #include "platform/render/InputRouter.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
+#include "platform/scene/InputField.h"
+#include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
 
 namespace kp::test {
@@ -134,6 +136,25 @@ TEST_F(TablePopupsTest, SwitchMidHandAsksAndGoesOnlyWhenConfirmed) {
   Press(view.switchConfirmButton);
   EXPECT_TRUE(Sent("switch_table"));
   EXPECT_FALSE(IsOpen(Table().switchCanvas));
+}
+
+TEST_F(TablePopupsTest, EnterSendsTheChatLineAndTheLimitIsShown) {
+  Press(view.chatButton);
+  InputField& field = *Table().chatInputField;
+  const Vec3 at = field.Owner().Position();
+  input.PointerDown({at.x, at.y});
+  input.PointerUp({at.x, at.y});
+  ASSERT_EQ(input.Focused(), &field);
+  input.Text("Hello all");
+  input.Enter();
+  ASSERT_TRUE(Sent("send_message"));
+  EXPECT_NE(Decrypted(socket->emitted.back()).find("Hello all"), std::string::npos);
+
+  const Label& count = *Table().chatCanvas->Find("Count")->GetComponent<Label>();
+  EXPECT_EQ(count.text, "9/60");
+  input.Text(std::string(70, 'x'));
+  EXPECT_EQ(field.Text().size(), 60u);
+  EXPECT_EQ(count.text, "60/60  (limit)") << "the cut is shown, not silent";
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -170,6 +171,22 @@ TEST_F(SeatDetails, ProfilePictureByLoginKind) {
     EXPECT_EQ(Seat(3).profileImageBlur->picture, Seat(3).profileImage->picture);
 }
 
+// A guest's or bot's record names one of the stock pictures: the seat wears it once it is in
+// the picture cache, and the silhouette while it is not.
+TEST_F(SeatDetails, GuestWearsTheStockPictureItsRecordNames) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x60\x08\x06\0\0\0\0\0\0\0", 33);
+    std::ofstream(fakes->device->PersistentDataPath() / "profile_image_19.png", std::ios::binary) << png;
+    Place(3, R"({"playerId":"bot_5","facebook":"0","profile":"4"})");
+    ASSERT_NE(Seat(3).profileImage->picture, nullptr);
+    EXPECT_EQ(Seat(3).profileImage->picture->name, "profile_image_19.png");
+    ASSERT_NE(Seat(3).profileImageBlur->picture, nullptr);
+    EXPECT_EQ(Seat(3).profileImageBlur->picture->name, "profile_image_19.png");
+
+    Place(1, R"({"playerId":"bot_6","facebook":"0","profile":"7"})");
+    EXPECT_EQ(Seat(1).profileImage->picture, nullptr) << "not cached: the silhouette";
+    EXPECT_EQ(Seat(1).profileImage->sprite, table->defaultSprite);
+}
+
 // Two ways an answer comes late: the seat was kept beyond the table scene (it must not show a
 // picture outside the table), or it went with the scene (the answer must not reach it; under
 // AddressSanitizer a write to the gone seat fails here).
@@ -209,7 +226,7 @@ TEST_F(SeatDetails, RemovePlayerEmptiesTheSeatAndForgetsTheLocalMark) {
     Controller(2).notSittingState.NotSitting(false);
     PlayerElements& seat = Seat(2);
     EXPECT_FALSE(seat.playerPanelGO->ActiveSelf());
-    EXPECT_FALSE(seat.playerInviteGO->ActiveSelf());
+    EXPECT_TRUE(seat.playerInviteGO->ActiveSelf()) << "an empty seat is a place to sit";
     EXPECT_FALSE(seat.isLocalPlayer || seat.isDealer || seat.sittingTable || seat.isActive ||
                  seat.isBlind || seat.isFacebook);
     EXPECT_EQ(seat.playerID + seat.chips + seat.position + seat.amount, "");

@@ -1,5 +1,7 @@
 #include "platform/render/FrameSignature.h"
 
+#include <SDL.h>
+
 #include <bit>
 #include <string_view>
 
@@ -99,8 +101,11 @@ std::uint64_t FrameSignature(const std::vector<ViewElement*>& roots, const Input
   if (input) {
     h.Add(static_cast<const void*>(input->Pressed()));
     h.Add(static_cast<const void*>(input->Focused()));
+    if (input->Focused()) h.Add(CaretShown());
   }
   return h.Value();
 }
+
+bool CaretShown() { return (SDL_GetTicks() / 500) % 2 == 0; }
 
 }  // namespace kp

@@ -17,4 +17,8 @@ class ViewElement;
 
 std::uint64_t FrameSignature(const std::vector<ViewElement*>& roots, const InputRouter* input);
 
+// Whether a focused field's caret is drawn now: it blinks twice a second, so a frame with a
+// focused field changes with it.
+bool CaretShown();
+
 }  // namespace kp
