@@ -125,6 +125,9 @@ class RecordingLink : public PlayerLink {
     pushes_.push_back(std::move(push));
   }
   void Close() override { closed = true; }
+  bool ActsFor(std::string_view playerId) const override {
+    return owner.empty() || owner == playerId;
+  }
 
   std::vector<Push> All() {
     std::lock_guard lock(mutex_);
@@ -157,6 +160,7 @@ class RecordingLink : public PlayerLink {
   }
 
   bool closed = false;
+  std::string owner;  // the player whose login the connection carries; empty: any player
 
  private:
   std::mutex mutex_;

@@ -20,6 +20,9 @@ struct SocketIoSettings {
   std::chrono::milliseconds reconnectDelayMax{5000};
   double randomization = 0.5;
   std::chrono::milliseconds connectTimeout{20000};
+  // The Cookie header of every WebSocket upgrade (the login session, as the REST requests carry
+  // it); empty sends none.
+  std::string cookie = {};
 };
 
 class SocketIoClient : public SocketIo {
