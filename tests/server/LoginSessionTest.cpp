@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
 
 #include "server/ServerFixture.h"
 #include "server/WsClient.h"
@@ -316,6 +320,41 @@ TEST_F(LoginSession, PlayTakesOnlyTheOwnSeatAndAReconnectOfTheSessionGetsItBack)
   EXPECT_EQ(server->Hub().SeatOf("owner")->tbid, tbid);
   server->Stop();
   ExpectConserved();
+}
+
+// What the server writes to its log while a player logs in, buys, plays and is refused: no
+// session cookie, cipher key or receipt, at any level.
+TEST_F(LoginSession, NoLogLineCarriesTheCookieTheKeyOrAReceipt) {
+  std::ostringstream lines;
+  auto previous = spdlog::default_logger();
+  auto capture = std::make_shared<spdlog::logger>(
+      "capture", std::make_shared<spdlog::sinks::ostream_sink_mt>(lines));
+  capture->set_level(spdlog::level::trace);
+  spdlog::set_default_logger(capture);
+
+  ASSERT_EQ(Answer(Login("p")).Status(), "success");
+  const std::string cookie = CookieOf("p");
+  const std::string pack = "com.orvanta.kesmarilo.pack1";
+  const std::string receipt = Receipt("GPA.logged", pack);
+  EXPECT_EQ(Answer(Post("purchase_chips", BuyForm("p", pack, receipt), "p")).Status(), "success");
+  EXPECT_EQ(Answer(PostWith("", "purchase_chips", BuyForm("p", pack, receipt))).Status(), "error");
+  Answer table(Call("findTable", R"({"playerId":"p","type":"limit","bootAmount":"100"})"));
+  auto ws = Socket(cookie);
+  Play(*ws, table.Field("tbid"), "p");
+  EXPECT_TRUE(PushNamed(*ws, "get_table_info"));
+  auto intruder = Socket("__Host-session=" + std::string(43, 'z'));
+  Play(*intruder, table.Field("tbid"), "p");
+  EXPECT_TRUE(PushNamed(*intruder, "new_players_connected"));
+  server->Stop();
+  spdlog::set_default_logger(previous);
+
+  const std::string log = lines.str();
+  EXPECT_NE(log.find("login p"), std::string::npos) << "nothing was captured";
+  for (const auto& secret : {cookie.substr(cookie.find('=') + 1), std::string(43, 'z'),
+                             server->Files().cipherKey, server->Files().cipherIv,
+                             receipt.substr(0, 40), std::string("GPA.logged")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
 }
 
 }  // namespace
