@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -36,21 +37,24 @@ std::string SessionStore::Start(std::string_view playerId, std::string_view devi
   {
     std::lock_guard lock(mutex_);
     const double now = now_();
-    ForgetExpiredLocked(now);
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-      LoginSession& s = it->second;
-      if (s.playerId != playerId) {
-        ++it;
-      } else if (s.deviceId == deviceId) {
-        it = sessions_.erase(it);
-      } else {
-        if (!s.superseded) superseded.push_back(it->first);
-        s.superseded = true;
-        ++it;
+    if (sessions_.size() >= sweepAt_) {
+      ForgetExpiredLocked(now);
+      sweepAt_ = std::max<std::size_t>(1024, sessions_.size() * 2);
+    }
+    if (auto own = tokensOf_.find(playerId); own != tokensOf_.end()) {
+      for (const auto& earlier : std::vector<std::string>(own->second)) {
+        auto session = sessions_.find(earlier);
+        if (session->second.deviceId == deviceId) {
+          Forget(session);
+        } else if (!session->second.superseded) {
+          session->second.superseded = true;
+          superseded.push_back(earlier);
+        }
       }
     }
     sessions_.emplace(token, LoginSession{std::string(playerId), std::string(deviceId),
                                           now + lifetime_, false});
+    tokensOf_[std::string(playerId)].push_back(token);
   }
   if (onSuperseded)
     for (const auto& ended : superseded) onSuperseded(ended);
@@ -62,7 +66,7 @@ std::optional<LoginSession> SessionStore::Find(std::string_view token) {
   auto found = sessions_.find(token);
   if (found == sessions_.end()) return std::nullopt;
   if (found->second.expiresAt <= now_()) {
-    sessions_.erase(found);
+    Forget(found);
     return std::nullopt;
   }
   return found->second;
@@ -80,8 +84,19 @@ std::string SessionStore::SetCookieHeader(std::string_view token) const {
          std::to_string(maxAge) + "; Path=/; Secure; HttpOnly; SameSite=Strict";
 }
 
+void SessionStore::Forget(std::map<std::string, LoginSession, std::less<>>::iterator session) {
+  auto own = tokensOf_.find(session->second.playerId);
+  std::erase(own->second, session->first);
+  if (own->second.empty()) tokensOf_.erase(own);
+  sessions_.erase(session);
+}
+
 void SessionStore::ForgetExpiredLocked(double now) {
-  std::erase_if(sessions_, [now](const auto& entry) { return entry.second.expiresAt <= now; });
+  for (auto it = sessions_.begin(); it != sessions_.end();) {
+    auto next = std::next(it);
+    if (it->second.expiresAt <= now) Forget(it);
+    it = next;
+  }
 }
 
 }  // namespace kp::server

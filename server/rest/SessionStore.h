@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kp::server {
 
@@ -49,12 +50,15 @@ class SessionStore {
   std::function<void(const std::string& token)> onSuperseded;
 
  private:
+  void Forget(std::map<std::string, LoginSession, std::less<>>::iterator session);
   void ForgetExpiredLocked(double now);
 
   std::function<double()> now_;
   const double lifetime_;
   std::mutex mutex_;
   std::map<std::string, LoginSession, std::less<>> sessions_;
+  std::map<std::string, std::vector<std::string>, std::less<>> tokensOf_;  // by player
+  std::size_t sweepAt_ = 1024;  // sessions held when expired ones are next looked for
 };
 
 }  // namespace kp::server
