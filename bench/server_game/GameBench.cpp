@@ -102,6 +102,7 @@ class CountingLink : public PlayerLink {
     bytes += json.size();
   }
   void Close() override {}
+  bool ActsFor(std::string_view) const override { return true; }
   std::int64_t pushes = 0;
   std::int64_t bytes = 0;
 };

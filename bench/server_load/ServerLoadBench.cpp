@@ -28,6 +28,9 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <strings.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -153,8 +156,23 @@ class Rest {
       static_cast<std::string*>(out)->append(d, s * n);
       return s * n;
     });
+    // Each login's session cookie goes with the calls after it, and to that player's socket.
+    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &cookie_);
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, +[](char* d, size_t s, size_t n, void* out) {
+      std::string_view line(d, s * n);
+      if (line.size() > 11 && strncasecmp(d, "set-cookie:", 11) == 0) {
+        line.remove_prefix(11);
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        *static_cast<std::string*>(out) = std::string(line.substr(0, line.find(';')));
+      }
+      return s * n;
+    });
   }
   ~Rest() { curl_easy_cleanup(curl_); }
+
+  // "name=value" of the last session cookie the server handed out.
+  const std::string& Cookie() const { return cookie_; }
 
   kp::JsonDocument Call(const std::string& endpoint, const std::string& json) {
     body_.clear();
@@ -170,6 +188,7 @@ class Rest {
   const kp::EncDec& cipher_;
   CURL* curl_;
   std::string body_;
+  std::string cookie_;
 };
 
 std::int64_t NowNs() {
@@ -189,9 +208,9 @@ struct Stats {
 // One player: a table connection of his own, made and driven by one driver thread.
 class Player {
  public:
-  Player(const std::string& url, const std::string& ca, const kp::EncDec& cipher, Stats& stats,
-         std::string playerId, std::string tbid, std::chrono::milliseconds chatEvery)
-      : socket_(kp::SocketIoSettings{ca}), cipher_(cipher), stats_(stats),
+  Player(const std::string& url, const kp::SocketIoSettings& settings, const kp::EncDec& cipher,
+         Stats& stats, std::string playerId, std::string tbid, std::chrono::milliseconds chatEvery)
+      : socket_(settings), cipher_(cipher), stats_(stats),
         playerId_(std::move(playerId)), tbid_(std::move(tbid)), chatEvery_(chatEvery) {
     socket_.On("connect", [this](const std::string&) { OnConnect(); });
     socket_.On("tableResponse", [this](const std::string& argument) { OnPush(argument); });
@@ -339,12 +358,15 @@ void BM_ServerLoad(benchmark::State& state) {
     Rest rest("https://127.0.0.1:" + std::to_string(server.port()), server.ca(), cipher);
     std::vector<std::string> tables;
     const double idleKb = server.ResidentKilobytes();
+    std::vector<std::string> cookies;
     const auto restStart = Clock::now();
     for (int i = 0; i < players; ++i) {
       auto id = "load_" + std::to_string(i);
-      rest.Call("onUserLogin", R"({"playerId":")" + id + R"(","type":"d","type_facebook":"false",)"
-                               R"("deviceType":"Android","notificationID":"123","name":")" + id +
-                               R"(","deviceId":"d"})");
+      rest.Call("onUserLogin", R"({"playerId":")" + id + R"(","type":")" + id +
+                               R"(","type_facebook":"false","deviceType":"Android",)"
+                               R"("notificationID":"123","name":")" + id +
+                               R"(","deviceId":")" + id + R"("})");
+      cookies.push_back(rest.Cookie());
       auto table = rest.Call("findTable", R"({"playerId":")" + id +
                                               R"(","type":"limit","bootAmount":"100"})");
       tables.emplace_back(table.Root()["response"]["tbid"].AsString());
@@ -365,7 +387,10 @@ void BM_ServerLoad(benchmark::State& state) {
       for (int i = d; i < players; i += driverCount) share.push_back(i);
       drivers.push_back(std::make_unique<Driver>(measuring, seated));
       drivers.back()->Start(std::move(share), [&, chatEvery](int i, Stats& stats) {
-        return std::make_unique<Player>(url, server.ca(), cipher, stats,
+        kp::SocketIoSettings settings;
+        settings.caFile = server.ca();
+        settings.cookie = cookies[static_cast<size_t>(i)];
+        return std::make_unique<Player>(url, settings, cipher, stats,
                                         "load_" + std::to_string(i),
                                         tables[static_cast<size_t>(i)], chatEvery);
       });

@@ -17,6 +17,8 @@
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
 #include "server/transport/ConnectionLimits.h"
+#include "server/rest/SessionStore.h"
+#include "server/transport/EngineIoSession.h"
 #include "server/transport/HttpsListener.h"
 #include "server/bootstrap/AssetMaker.h"
 #include "server/transport/LogThrottle.h"
@@ -34,6 +36,7 @@ struct GameServer::Net {
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
   std::unique_ptr<ConnectionLimits> limits;
+  std::unique_ptr<SessionStore> sessions;
   std::unique_ptr<TransportContext> transport;
   asio::io_context io;
   std::unique_ptr<AsioScheduler> scheduler;
@@ -146,17 +149,23 @@ void GameServer::Start() {
                            config_.handshakeTimeout, config_.stampPushes};
   net.limits = std::make_unique<ConnectionLimits>(ConnectionCaps{
       config_.maxConnections, config_.maxConnectionsPerAddress, config_.totalQueueLimit});
+  net.sessions = std::make_unique<SessionStore>(wallClock_, config_.sessionLifetime);
   net.transport.reset(new TransportContext{
       *cipher_, *hub_, *net.pictures,
       [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, *net.limits,
-      {}, {}});
+      std::string(SessionStore::kCookieName),
+      [this](std::string_view token) { return net_->sessions->PlayerOf(token); }, {}, {}});
+  // A login from another device ends the first device's table socket too.
+  net.sessions->onSuperseded = [this](const std::string& token) {
+    EngineIoSession::CloseSession(*net_->transport, token);
+  };
   asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.bindAddress),
                                     static_cast<unsigned short>(config_.port));
   net.listener = std::make_shared<HttpsListener>(net.io, net.tls, *net.transport, endpoint);
   port_ = net.listener->Port();
   net.catalogue = std::make_unique<RestCatalogue>(RestContext{
-      config_, *cipher_, *ledger_, *hub_, *net.receipts, BaseUrl(), std::to_string(port_),
-      wallClock_});
+      config_, *cipher_, *ledger_, *hub_, *net.receipts, *net.sessions, BaseUrl(),
+      std::to_string(port_), wallClock_});
 
   net.listener->Run();
   auto count = std::max<std::int64_t>(1, config_.threads);

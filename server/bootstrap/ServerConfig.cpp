@@ -59,6 +59,8 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("start_force_side_shows", startForceSideShows, "force side shows of a new account");
   f("max_slot_chaal_amount", maxSlotChaalAmount, "highest stake of the slots game");
   f("vip_purchase_chips", vipPurchaseChips, "a package of this many chips or more makes a VIP");
+  f("session_lifetime", sessionLifetime,
+    "seconds a login session lasts; after it the client logs in again");
   f("blocked_players", blockedPlayers, "player ids refused at login with \"block\"");
   f("device_limit", deviceLimit, "most devices per account (0: no limit)");
   f("refuse_other_location", refuseOtherLocation,
@@ -158,6 +160,7 @@ void ServerConfig::Validate() const {
           "start_chips");
   require(maxSlotChaalAmount > 0 && maxSlotChaalAmount <= INT64_MAX / 50, "max_slot_chaal_amount");
   require(vipPurchaseChips >= 0 && deviceLimit >= 0, "device_limit");
+  require(sessionLifetime >= 1, "session_lifetime");
   require(botCount >= 0 && botCount <= 100000, "bot_count");
   require(botsPerTable >= 0 && botsPerTable <= 4, "bots_per_table");
   require(turnTime > 0 && sideShowTime > 0 && pauseBetweenGames >= 0, "turn_time");

@@ -61,6 +61,9 @@ struct ServerConfig {
   std::int64_t maxSlotChaalAmount = 100000000;
   std::int64_t vipPurchaseChips = 1000000;  // a package of at least this many chips makes a VIP
 
+  // Login sessions: how long the cookie of one login lasts.
+  double sessionLifetime = 86400;    // s
+
   // Refusals at login, for trying the client's refusal paths.
   std::vector<std::string> blockedPlayers;
   std::int64_t deviceLimit = 0;      // most distinct devices per account; 0: no limit

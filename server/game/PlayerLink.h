@@ -53,6 +53,10 @@ class PlayerLink {
 
   // Ends the connection once what was queued before has been written.
   virtual void Close() = 0;
+
+  // Whether the connection came with a live login session of that player: only then may it
+  // take his seat.
+  virtual bool ActsFor(std::string_view playerId) const = 0;
 };
 
 }  // namespace kp::server

@@ -242,6 +242,11 @@ void TableHubImpl::Play(const std::shared_ptr<PlayerLink>& link, std::string_vie
     SendRefusal(*link, "new_players_connected", "Invalid request");
     return;
   }
+  // Checked before anything else: a refused claim must not touch the real player's seat or link.
+  if (!link->ActsFor(login.playerId)) {
+    SendRefusal(*link, "new_players_connected", "Please log in again to take your seat.");
+    return;
+  }
   std::lock_guard lock(mutex);
   auto member = members.find(login.playerId);
   auto entry = member == members.end() ? tables.end() : tables.find(member->second.tbid);
@@ -354,6 +359,11 @@ std::optional<TableSeat> TableHub::SeatOf(std::string_view playerId) const {
   auto member = impl_->members.find(playerId);
   if (member == impl_->members.end() || !member->second.seated) return std::nullopt;
   return impl_->SeatOfLocked(playerId);
+}
+
+bool TableHub::IsBot(std::string_view playerId) const {
+  const auto& bots = impl_->settings->botIds;
+  return std::find(bots.begin(), bots.end(), playerId) != bots.end();
 }
 
 const std::vector<TableKind>& TableHub::TableKinds() const { return impl_->settings->kinds; }

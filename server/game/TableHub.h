@@ -53,7 +53,7 @@ class TableHub {
 
   // One client event; plainJson is the decrypted record text, empty for events without one.
   // "play" binds the link to the player named in its PlayerLoginJSON, who must hold a seat or a
-  // reservation at that table. Refusals go back to the link as a push whose status is not
+  // reservation at that table and whose login the link carries (PlayerLink::ActsFor). Refusals go back to the link as a push whose status is not
   // "success"; nothing here throws.
   void OnEvent(std::shared_ptr<PlayerLink> link, std::string_view event,
                std::string_view plainJson);
@@ -72,6 +72,9 @@ class TableHub {
   // The table where the player sits (also while disconnected within the grace period).
   std::optional<TableSeat> SeatOf(std::string_view playerId) const;
   bool IsSeated(std::string_view playerId) const { return SeatOf(playerId).has_value(); }
+
+  // Whether the id is one of the server's own bot players (no client may log in as one).
+  bool IsBot(std::string_view playerId) const;
 
   // The kinds of table with their boot amounts, for "tableList".
   const std::vector<TableKind>& TableKinds() const;

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "platform/json/JsonValue.h"
 #include "server/bootstrap/AssetMaker.h"
 #include "server/ledger/SqliteLedger.h"
+#include "server/rest/SessionStore.h"
 #include "server/rest/SlotsDraw.h"
 
 namespace kp::server {
@@ -70,6 +72,17 @@ std::string Success(Response response, std::string message = "") {
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
+// The endpoints that act for the account their "playerId" names: served only to a live login
+// session of that account.
+constexpr std::string_view kOwnAccountEndpoints[] = {
+    "checkUserMultiLogin", "tableList", "findTable", "private_table_code", "dailyReward",
+    "videoSeenReward", "dealsListing", "nameSelector", "updatevipdetails", "getSlots"};
+
+bool ActsForAccount(std::string_view endpoint) {
+  return std::find(std::begin(kOwnAccountEndpoints), std::end(kOwnAccountEndpoints), endpoint) !=
+         std::end(kOwnAccountEndpoints);
+}
+
 std::string Seconds(double s) {
   char buffer[32];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::max(0.0, s),
@@ -85,7 +98,6 @@ RestCatalogue::RestCatalogue(RestContext context)
       {"getVersion", &RestCatalogue::GetVersion},
       {"getMmode", &RestCatalogue::GetMmode},
       {"getGameImages", &RestCatalogue::GetGameImages},
-      {"onUserLogin", &RestCatalogue::OnUserLogin},
       {"checkUserMultiLogin", &RestCatalogue::CheckUserMultiLogin},
       {"tableList", &RestCatalogue::TableList},
       {"findTable", &RestCatalogue::FindTable},
@@ -106,31 +118,47 @@ HttpReply RestCatalogue::Answer(const HttpRequest& request) {
   auto endpoint = request.Path();
   if (endpoint.starts_with('/')) endpoint.remove_prefix(1);
   std::string plain;
+  std::string setCookie;
   int status = 200;
   try {
-    plain = Handle(endpoint, request);
+    plain = Handle(endpoint, request, &setCookie);
   } catch (const Refusal& r) {
+    setCookie.clear();
     ResponseEnvelope<std::vector<TableResponseDataResponse>> envelope{
         r.status, r.responseMessage, r.popupMessageTitle, r.popupMessageBody, {}};
     plain = WriteRecord(envelope);
     if (r.responseMessage == "unknown endpoint") status = 404;
   } catch (const std::exception& e) {
     spdlog::warn("rest {} failed: {}", endpoint, e.what());
+    setCookie.clear();
     ResponseEnvelope<std::vector<TableResponseDataResponse>> envelope{
         "error", "", "Oh Snap!", "Something went wrong", {}};
     plain = WriteRecord(envelope);
   }
   spdlog::info("rest {} {}", endpoint, status);
-  return {status, "text/plain; charset=utf-8", context_.cipher.Encrypt(plain)};
+  return {status, "text/plain; charset=utf-8", context_.cipher.Encrypt(plain), setCookie};
 }
 
-std::string RestCatalogue::Handle(std::string_view endpoint, const HttpRequest& request) {
+void RestCatalogue::RequireSessionOf(const HttpRequest& request, std::string_view playerId,
+                                     bool supersededToo) {
+  auto token = request.CookieValue(SessionStore::kCookieName);
+  auto session = token ? context_.sessions.Find(*token) : std::nullopt;
+  if (!session) Refuse("Your login has ended. Please log in again.", "Oh Snap!", "session");
+  if (session->superseded && !supersededToo)
+    Refuse("You have logged in on another device. Please log in again.", "Oh Snap!", "session");
+  if (session->playerId != playerId)
+    Refuse("You can only do this for your own account.", "Oh Snap!", "session");
+}
+
+std::string RestCatalogue::Handle(std::string_view endpoint, const HttpRequest& request,
+                                  std::string* setCookie) {
   if (endpoint == "purchase_chips" || endpoint == "purchase_deal_chips") {
     if (request.method != "POST") Refuse("Purchases are posted", "Oh Snap!", "method");
     return Purchase(request, endpoint == "purchase_deal_chips");
   }
   auto handler = handlers_.find(endpoint);
-  if (handler == handlers_.end()) Refuse("Unknown request", "Oh Snap!", "unknown endpoint");
+  if (handler == handlers_.end() && endpoint != "onUserLogin")
+    Refuse("Unknown request", "Oh Snap!", "unknown endpoint");
   std::string plain = "{}";
   if (auto id = request.QueryValue("id")) {
     try {
@@ -146,6 +174,9 @@ std::string RestCatalogue::Handle(std::string_view endpoint, const HttpRequest& 
     Refuse("Invalid request", "Oh Snap!", "unreadable");
   }
   if (!doc->Root().IsObject()) Refuse("Invalid request", "Oh Snap!", "unreadable");
+  if (endpoint == "onUserLogin") return OnUserLogin(doc->Root(), setCookie);
+  if (ActsForAccount(endpoint))
+    RequireSessionOf(request, Text(doc->Root(), "playerId"), endpoint == "checkUserMultiLogin");
   return (this->*(handler->second))(doc->Root());
 }
 
@@ -174,7 +205,10 @@ std::string RestCatalogue::GetGameImages(const JsonValue&) {
   return Success(images);
 }
 
-std::string RestCatalogue::OnUserLogin(const JsonValue& request) {
+// Starts the login session whatever the kind of login. A guest account is its device: a guest
+// login names the device it comes from as the player, and no login enters an account of the
+// other kind or one of the server's bots.
+std::string RestCatalogue::OnUserLogin(const JsonValue& request, std::string* setCookie) {
   const auto& config = context_.config;
   LoginRequest login;
   login.playerId = RequireText(request, "playerId");
@@ -187,7 +221,12 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request) {
 
   for (auto& blocked : config.blockedPlayers)
     if (blocked == login.playerId) Refuse("Your account has been blocked.", "block");
+  if (!login.facebook && login.playerId != login.deviceId)
+    Refuse("A guest plays as the device he logs in from.", "Oh Snap!", "invalid");
   auto before = context_.ledger.FindProfile(login.playerId);
+  if (context_.hub.IsBot(login.playerId) ||
+      (before && (before->account.facebook == "1") != login.facebook))
+    Refuse("This account cannot be used from here.", "Oh Snap!", "invalid");
   if (before && config.refuseOtherLocation && before->deviceId != login.deviceId &&
       context_.hub.IsSeated(login.playerId))
     Refuse("You are playing from another location.", "otherlocation");
@@ -197,6 +236,8 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request) {
     Refuse("This account is used on too many devices.", "Device Limit!", "deviceLimit");
 
   auto p = context_.ledger.Login(login);
+  auto token = context_.sessions.Start(p.account.playerId, login.deviceId);
+  if (setCookie) *setCookie = context_.sessions.SetCookieHeader(token);
   spdlog::info("login {} ({})", p.account.playerId, login.facebook ? "social" : "guest");
   PlayerDataResponse r;
   r.playerId = p.account.playerId;
@@ -439,6 +480,7 @@ std::string RestCatalogue::Purchase(const HttpRequest& request, bool deal) {
     Refuse("Invalid purchase", "Purchase Failed");
   }
   auto playerId = RequireText(doc->Root(), "playerId");
+  RequireSessionOf(request, playerId);
   auto productId = RequireText(doc->Root(), "package_name");
   auto* product = store_.Find(productId);
   if (!product || product->deal != deal) Refuse("Unknown product", "Purchase Failed");

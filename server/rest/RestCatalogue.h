@@ -25,6 +25,7 @@ class JsonValue;
 
 namespace kp::server {
 
+class SessionStore;
 class SqliteLedger;
 class TableHub;
 
@@ -34,6 +35,7 @@ struct RestContext {
   SqliteLedger& ledger;
   TableHub& hub;
   const ReceiptVerifier& receipts;
+  SessionStore& sessions;
   std::string baseUrl;            // "https://host:port", no trailing "/"
   std::string socketPort;         // the table socket's port, as text
   std::function<double()> now;    // seconds on a wall clock that survives restarts
@@ -45,8 +47,10 @@ class RestCatalogue {
 
   HttpReply Answer(const HttpRequest& request);
 
-  // The plain JSON answer of one endpoint, before encryption (tests read it through Answer).
-  std::string Handle(std::string_view endpoint, const HttpRequest& request);
+  // The plain JSON answer of one endpoint, before encryption (tests read it through Answer);
+  // a login puts its session cookie into `setCookie`.
+  std::string Handle(std::string_view endpoint, const HttpRequest& request,
+                     std::string* setCookie = nullptr);
 
  private:
   using Handler = std::string (RestCatalogue::*)(const JsonValue& request);
@@ -54,7 +58,7 @@ class RestCatalogue {
   std::string GetVersion(const JsonValue&);
   std::string GetMmode(const JsonValue&);
   std::string GetGameImages(const JsonValue&);
-  std::string OnUserLogin(const JsonValue&);
+  std::string OnUserLogin(const JsonValue&, std::string* setCookie);
   std::string CheckUserMultiLogin(const JsonValue&);
   std::string TableList(const JsonValue&);
   std::string FindTable(const JsonValue&);
@@ -69,6 +73,11 @@ class RestCatalogue {
   std::string GetSlots(const JsonValue&);
   std::string GetYoutubeUrl(const JsonValue&);
   std::string Purchase(const HttpRequest& request, bool deal);
+
+  // Throws the refusal unless the request comes with a live session of that player; a session
+  // that a later login elsewhere ended counts only where `supersededToo`.
+  void RequireSessionOf(const HttpRequest& request, std::string_view playerId,
+                        bool supersededToo = false);
 
   std::string Reward(const JsonValue& request, std::string_view kind);
   std::string SeatAnswer(const TableSeat& seat);

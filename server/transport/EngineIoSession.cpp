@@ -57,7 +57,22 @@ void EngineIoSession::ReleaseQueued() {
   queuedBytes_ = 0;
 }
 
+void EngineIoSession::CloseSession(TransportContext& context, std::string_view token) {
+  for (auto& link : context.LiveLinks()) {
+    auto session = std::dynamic_pointer_cast<EngineIoSession>(link);
+    if (session && !token.empty() && session->sessionToken_ == token) session->Close();
+  }
+}
+
+bool EngineIoSession::ActsFor(std::string_view playerId) const {
+  if (sessionToken_.empty() || !context_.sessionPlayer) return false;
+  auto player = context_.sessionPlayer(sessionToken_);
+  return player && *player == playerId;
+}
+
 void EngineIoSession::Accept(Request upgrade) {
+  const std::string cookie(upgrade[boost::beast::http::field::cookie]);
+  sessionToken_ = CookieValue(cookie, context_.sessionCookie).value_or("");
   beast::get_lowest_layer(ws_).expires_never();
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(static_cast<std::size_t>(context_.engineIo.maxPayload));

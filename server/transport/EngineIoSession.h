@@ -46,6 +46,10 @@ class EngineIoSession final : public PlayerLink,
   void Send(std::string_view event, std::string_view plainJson) override;
   void SendShared(const std::shared_ptr<const SharedPush>& push) override;
   void Close() override;
+  bool ActsFor(std::string_view playerId) const override;
+
+  // Closes the live table sockets whose upgrade came with that session token.
+  static void CloseSession(TransportContext& context, std::string_view token);
 
  private:
   void Accept(Request upgrade);
@@ -81,6 +85,7 @@ class EngineIoSession final : public PlayerLink,
   boost::asio::steady_timer connectTimer_;
   std::string sid_;
   std::string peer_;
+  std::string sessionToken_;  // from the upgrade's Cookie header; never logged
   // Frames of a broadcast are shared with the other recipients' queues.
   std::deque<std::shared_ptr<const std::string>> queue_;
   std::size_t queuedBytes_ = 0;  // of the frames in queue_

@@ -70,4 +70,25 @@ std::map<std::string, std::string, std::less<>> HttpRequest::FormFields() const 
   return fields;
 }
 
+std::optional<std::string> CookieValue(std::string_view header, std::string_view name) {
+  while (!header.empty()) {
+    auto semicolon = header.find(';');
+    auto pair = header.substr(0, semicolon);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    auto eq = pair.find('=');
+    if (eq != std::string_view::npos && pair.substr(0, eq) == name) {
+      auto value = pair.substr(eq + 1);
+      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+      return std::string(value);
+    }
+    if (semicolon == std::string_view::npos) break;
+    header.remove_prefix(semicolon + 1);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> HttpRequest::CookieValue(std::string_view name) const {
+  return server::CookieValue(cookie, name);
+}
+
 }  // namespace kp::server

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kp::server {
 
@@ -14,6 +15,8 @@ struct HttpRequest {
   std::string target;  // path and query as sent, e.g. "/getSlots?id=abc+/="
   std::string contentType;
   std::string body;
+  std::string cookie;  // the Cookie header as sent, empty when none
+
 
   std::string_view Path() const;
   std::string_view Query() const;
@@ -22,12 +25,23 @@ struct HttpRequest {
   std::optional<std::string> QueryValue(std::string_view name) const;
   // The fields of an application/x-www-form-urlencoded body ("+" is a blank there).
   std::map<std::string, std::string, std::less<>> FormFields() const;
+  // The value of the cookie `name` in the Cookie header; the first one when it comes twice.
+  std::optional<std::string> CookieValue(std::string_view name) const;
 };
 
+// The value of the cookie `name` in a Cookie header ("a=1; b=2").
+std::optional<std::string> CookieValue(std::string_view header, std::string_view name);
+
 struct HttpReply {
+  HttpReply() = default;
+  HttpReply(int status, std::string contentType, std::string body, std::string setCookie = {})
+      : status(status), contentType(std::move(contentType)), body(std::move(body)),
+        setCookie(std::move(setCookie)) {}
+
   int status = 200;
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
+  std::string setCookie;  // a Set-Cookie header to send, empty for none
 };
 
 // "%XX" decoded; `plusIsSpace` for form bodies. A malformed escape is kept as it is.

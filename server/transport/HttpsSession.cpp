@@ -51,7 +51,9 @@ void HttpsSession::DoRead() {
 }
 
 bool HttpsSession::IsTableSocket(const Request& request) const {
-  HttpRequest view{"GET", std::string(request.target()), "", ""};
+  HttpRequest view;
+  view.method = "GET";
+  view.target = std::string(request.target());
   return view.Path() == "/socket.io/" && view.QueryValue("EIO") == "4" &&
          view.QueryValue("transport") == "websocket";
 }
@@ -83,10 +85,12 @@ HttpsSession::Response HttpsSession::Answer(const Request& request) {
   view.target = std::string(request.target());
   view.contentType = std::string(request[http::field::content_type]);
   view.body = request.body();
+  view.cookie = std::string(request[http::field::cookie]);
   HttpReply reply = context_.pictures.Handles(view) ? context_.pictures.Answer(view)
                                                     : context_.rest(view);
   Response response(static_cast<http::status>(reply.status), request.version());
   response.set(http::field::content_type, reply.contentType);
+  if (!reply.setCookie.empty()) response.set(http::field::set_cookie, reply.setCookie);
   response.body() = std::move(reply.body);
   return response;
 }

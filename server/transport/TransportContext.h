@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/transport/HttpExchange.h"
@@ -42,6 +45,9 @@ struct TransportContext {
   std::function<HttpReply(const HttpRequest&)> rest;
   EngineIoOptions engineIo;
   ConnectionLimits& limits;
+  // The login session cookie's name, and the player whose live session a token is.
+  std::string sessionCookie;
+  std::function<std::optional<std::string>(std::string_view token)> sessionPlayer;
 
   void Register(std::weak_ptr<PlayerLink> link) {
     std::lock_guard lock(mutex);

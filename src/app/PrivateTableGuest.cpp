@@ -14,6 +14,7 @@
 #include "wire/ClientRecords.h"
 #include "platform/core/Engine.h"
 #include "platform/crypto/EncDec.h"
+#include "platform/http/HttpClient.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/json/Record.h"
@@ -26,12 +27,6 @@ namespace {
 
 constexpr double kShowChance = 0.3;
 
-RestRequestOptions Failing(const PrivateTableGuest::OnFailed& onFailed, std::string what) {
-  RestRequestOptions options;
-  options.failed = [onFailed, what](const HttpResult& r) { onFailed(what + " failed: " + r.reason); };
-  return options;
-}
-
 }  // namespace
 
 PrivateTableGuest::PrivateTableGuest(GameContext& context, std::string caFile, std::string device,
@@ -40,32 +35,54 @@ PrivateTableGuest::PrivateTableGuest(GameContext& context, std::string caFile, s
       caFile_(std::move(caFile)),
       code_(std::move(code)),
       onFailed_(std::move(onFailed)) {
+  HttpSettings http;
+  http.caFile = caFile_;
+  http_ = std::make_unique<HttpClient>(http);
+  httpPump_ = context_.engine.AddPump([this] { http_->Pump(); });
   Login(device);
 }
 
 PrivateTableGuest::~PrivateTableGuest() {
   pump_.Reset();
+  httpPump_.Reset();
   if (socket_) socket_->Close();
 }
 
+void PrivateTableGuest::Ask(const std::string& api, const std::string& json, std::string what,
+                            std::function<void(const std::string& answer)> onAnswer) {
+  http_->Get(context_.url->CALLAPI(api, json),
+             [this, what = std::move(what), onAnswer = std::move(onAnswer)](const HttpResult& r) {
+    if (!r.ok) return onFailed_(what + " failed: " + r.reason);
+    std::string answer;
+    try {
+      answer = context_.gameManager->security->Decrypt(r.body);
+    } catch (const std::exception& e) {
+      return onFailed_(what + ": an answer that does not decrypt: " + e.what());
+    }
+    onAnswer(answer);
+  });
+}
+
 void PrivateTableGuest::Login(const std::string& device) {
-  URL& url = *context_.url;
-  url.GetRecord<PlayerData>(url.USER_LOGIN_API, TableSession::GuestLoginRequest(device),
-                            [this](const PlayerData& answer) {
+  const URL& url = *context_.url;
+  Ask(url.USER_LOGIN_API, TableSession::GuestLoginRequest(device), "the guest's login",
+      [this](const std::string& text) {
+    const PlayerData answer = PlayerData::CreateFromJSON(text);
     if (!answer.IsSuccess()) return onFailed_("the guest's login refused: " + answer.popupMessageBody);
     playerId_ = answer.response.playerId;
     Join();
-  }, Failing(onFailed_, "the guest's login"));
+  });
 }
 
 void PrivateTableGuest::Join() {
-  URL& url = *context_.url;
+  const URL& url = *context_.url;
   const std::string request = TableSession::RequestJson({{"playerId", playerId_}, {"code", code_}});
-  url.GetRecord<SocketData>(url.PRIVATE_TABLE_JOIN, request, [this](const SocketData& answer) {
+  Ask(url.PRIVATE_TABLE_JOIN, request, "joining with the code", [this](const std::string& text) {
+    const SocketData answer = SocketData::CreateFromJSON(text);
     if (!answer.IsSuccess()) return onFailed_("the code " + code_ + " was refused: " + answer.popupMessageBody);
     const SocketDataResponse& t = answer.response;
     Connect(t.host, t.port, t.tbid);
-  }, Failing(onFailed_, "joining with the code"));
+  });
 }
 
 void PrivateTableGuest::Connect(const std::string& host, const std::string& port,
@@ -73,6 +90,7 @@ void PrivateTableGuest::Connect(const std::string& host, const std::string& port
   join_ = WriteRecord(PlayerLoginJSON{tbid, playerId_, "private", ""});
   SocketIoSettings settings;
   settings.caFile = caFile_;
+  settings.cookie = http_->CookieHeader(TableSocketAddress(host, port));
   socket_ = std::make_unique<SocketIoClient>(settings);
   socket_->On("connect", [this](const std::string&) { Emit("play", join_); });
   socket_->On("tableResponse", [this](const std::string& argument) { OnPush(argument); });

@@ -6,7 +6,8 @@
 // reads the pushes he needs and sends moves, the way another phone at the table would.
 //
 // Made by Autoplay once the local table shows its code; uses the session's context (REST
-// gateway, cipher) and dies before it. Destroying him closes his connection.
+// addresses, cipher) and dies before it, but an HTTP client of his own: his phone keeps its own
+// login cookie. Destroying him closes his connection.
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@ namespace kp {
 
 class Engine;
 class GameContext;
+class HttpClient;
 class SocketIo;
 class TableEvent;
 
@@ -37,6 +39,9 @@ class PrivateTableGuest {
   int moves = 0;
 
  private:
+  // GET of the endpoint with his own cookies; `onAnswer` gets the decrypted answer.
+  void Ask(const std::string& api, const std::string& json, std::string what,
+           std::function<void(const std::string& answer)> onAnswer);
   void Login(const std::string& device);
   void Join();
   void Connect(const std::string& host, const std::string& port, const std::string& tbid);
@@ -50,6 +55,8 @@ class PrivateTableGuest {
   OnFailed onFailed_;
   std::string playerId_;
   std::string join_;  // the "play" record, sent at each connect
+  std::unique_ptr<HttpClient> http_;
+  Subscription httpPump_;
   std::unique_ptr<SocketIo> socket_;
   Subscription pump_;
   std::mt19937 random_{11u};

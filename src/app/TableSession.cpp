@@ -136,6 +136,9 @@ void TableSession::RegisterScenes() {
   table.makeSocket = [this] {
     SocketIoSettings settings;
     settings.caFile = deployment_.caFile;
+    // The login session goes with the upgrade as it goes with every REST request.
+    const GameManager& gm = *context_->gameManager;
+    settings.cookie = http_->CookieHeader(TableSocketAddress(gm.host, gm.port));
     auto socket = std::make_unique<SocketIoClient>(settings);
     socket->On(SocketIoClient::kCertificateError, [this](const std::string& why) {
       Fail("the table server's certificate failed verification: " + why);

@@ -1,5 +1,6 @@
-// The table socket against npm's socket.io-client: the reference client connects over wss,
-// emits "play" with an encrypted PlayerLoginJSON and must receive the table and its players.
+// The table socket against npm's socket.io-client: the reference client logs in over https,
+// connects over wss with the session cookie of that login, emits "play" with an encrypted
+// PlayerLoginJSON and must receive the table and its players; without the cookie it is refused.
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -10,6 +11,7 @@
 #include "wire/ClientRecords.h"
 #include "wire/TableResponseData.h"
 #include "server/ServerFixture.h"
+#include "server/game/TableHub.h"
 
 namespace kp::server::test {
 namespace {
@@ -36,10 +38,23 @@ class TableSocketInterop : public ServerFixture {
     c.fastPace = true;
   }
 
-  std::unique_ptr<kp::testing::NodePeer> Client() {
+  // A client that first logs in as the guest `device` (none when empty), then connects.
+  std::unique_ptr<kp::testing::NodePeer> Client(const std::string& device = {}) {
     auto peer = std::make_unique<kp::testing::NodePeer>(
         std::string(KP_SOURCE_DIR) + "/tests/interop_server/table-client.js",
         std::vector<std::string>{});
+    if (!device.empty()) {
+      const std::string request =
+          R"({"playerId":")" + device + R"(","type":")" + device +
+          R"(","type_facebook":"false","deviceType":"Android","notificationID":"123","name":")" +
+          device + R"(","deviceId":")" + device + R"("})";
+      peer->Send(R"({"cmd":"login","url":)" +
+                 Quoted(server->BaseUrl() + "/onUserLogin?id=" + server->Cipher().Encrypt(request)) +
+                 R"(,"ca":)" + Quoted(Ca()) + "}");
+      auto line = peer->Take("login", 15s);
+      EXPECT_TRUE(line && line->find(R"("cookie":true)") != std::string::npos)
+          << line.value_or("no answer to the login");
+    }
     peer->Send(R"({"cmd":"connect","url":)" + Quoted(server->BaseUrl()) + R"(,"ca":)" +
                Quoted(Ca()) + R"(,"key":)" + Quoted(server->Files().cipherKey) + R"(,"iv":)" +
                Quoted(server->Files().cipherIv) + "}");
@@ -84,7 +99,7 @@ TEST_F(TableSocketInterop, PlayGetsTheTableAndItsPlayers) {
   EXPECT_EQ(table.Field("port"), std::to_string(server->Port()));
   auto tbid = table.Field("tbid");
 
-  auto peer = Client();
+  auto peer = Client("interop-1");
   ASSERT_TRUE(peer->Take("connected", 15s)) << "socket.io-client did not connect";
   PlayerLoginJSON play{tbid, "interop-1", "limit", "100"};
   peer->Send(R"({"cmd":"emit","name":"play","plain":)" + Quoted(WriteRecord(play)) + "}");
@@ -136,8 +151,7 @@ TEST_F(TableSocketInterop, PlayGetsTheTableAndItsPlayers) {
 }
 
 TEST_F(TableSocketInterop, PlayForATableNotHandedOutIsRefused) {
-  Login("interop-2");
-  auto peer = Client();
+  auto peer = Client("interop-2");
   ASSERT_TRUE(peer->Take("connected", 15s));
   PlayerLoginJSON play{"no-such-table", "interop-2", "limit", "100"};
   peer->Send(R"({"cmd":"emit","name":"play","plain":)" + Quoted(WriteRecord(play)) + "}");
@@ -147,6 +161,29 @@ TEST_F(TableSocketInterop, PlayForATableNotHandedOutIsRefused) {
   std::string_view json = parser.parse(*line)["json"];
   EXPECT_NE(TableResponseData::CreateFromJSON(std::string(json)).status, "success");
   ExpectConserved();
+}
+
+TEST_F(TableSocketInterop, PlayWithoutTheLoginCookieIsRefusedAndTheSeatStaysFree) {
+  Login("interop-3");
+  Answer table(Call("findTable", R"({"playerId":"interop-3","type":"limit","bootAmount":"100"})"));
+  ASSERT_EQ(table.Status(), "success");
+  auto peer = Client();
+  ASSERT_TRUE(peer->Take("connected", 15s));
+  PlayerLoginJSON play{table.Field("tbid"), "interop-3", "limit", "100"};
+  peer->Send(R"({"cmd":"emit","name":"play","plain":)" + Quoted(WriteRecord(play)) + "}");
+  auto line = peer->Take("push", 15s);
+  ASSERT_TRUE(line) << "no answer to a play without a login";
+  simdjson::dom::parser parser;
+  std::string_view json = parser.parse(*line)["json"];
+  auto refusal = TableResponseData::CreateFromJSON(std::string(json));
+  EXPECT_NE(refusal.status, "success");
+  EXPECT_FALSE(refusal.popupMessageBody.empty());
+  EXPECT_FALSE(server->Hub().IsSeated("interop-3")) << "the reservation was not taken up";
+
+  auto owner = Client("interop-3");
+  ASSERT_TRUE(owner->Take("connected", 15s));
+  owner->Send(R"({"cmd":"emit","name":"play","plain":)" + Quoted(WriteRecord(play)) + "}");
+  EXPECT_TRUE(Push(*owner, "get_table_info")) << "the owner's login did not get the seat";
 }
 
 }  // namespace

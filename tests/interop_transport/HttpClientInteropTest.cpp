@@ -2,6 +2,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cctype>
 #include <chrono>
 #include <optional>
 
@@ -134,6 +135,62 @@ TEST_F(HttpInterop, EveryKindOfFailureIsAnAnswerWithAReason) {
     EXPECT_EQ(result->status, c.status) << c.what;
     EXPECT_NE(result->reason.find(c.reasonHas), std::string::npos) << c.what << ": " << result->reason;
   }
+}
+
+// Keeps the cookies a server sets, as a browser does: every later request of the client carries
+// them, GET and POST alike, and so does the table socket's address; a server that sets none
+// gets none, and another client has a jar of its own.
+TEST_F(HttpInterop, KeepsTheCookiesTheServerSetsForEveryLaterRequest) {
+  auto http = Trusting();
+  auto get = [&](const std::string& path) {
+    std::optional<HttpResult> result;
+    http.Get(At(trustedPort, path), [&](const HttpResult& r) { result = r; });
+    EXPECT_TRUE(Wait(http, result)) << path;
+    return result ? result->body : "<no answer>";
+  };
+  auto set = [&](const std::string& header) {
+    std::string escaped;
+    for (unsigned char c : header) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+        escaped += static_cast<char>(c);
+      } else {
+        escaped += '%';
+        escaped += kHex[c >> 4];
+        escaped += kHex[c & 15];
+      }
+    }
+    EXPECT_EQ(get("/set-cookie?c=" + escaped), "set");
+  };
+  const std::string socket =
+      "wss://localhost:" + std::to_string(trustedPort) + "/socket.io/?EIO=4&transport=websocket";
+
+  EXPECT_EQ(get("/cookie"), "") << "nothing set, nothing sent";
+  EXPECT_EQ(http.CookieHeader(socket), "");
+
+  set("__Host-session=first; Max-Age=600; Path=/; Secure; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(get("/cookie"), "__Host-session=first");
+  std::optional<HttpResult> posted;
+  http.PostForm(At(trustedPort, "/cookie-form"), {{"a", "1"}}, [&](const HttpResult& r) { posted = r; });
+  ASSERT_TRUE(Wait(http, posted));
+  EXPECT_EQ(posted->body, "__Host-session=first");
+  EXPECT_EQ(http.CookieHeader(socket), "__Host-session=first");
+  EXPECT_EQ(http.CookieHeader("http://localhost:" + std::to_string(trustedPort) + "/cookie"), "")
+      << "a secure cookie never goes over plain http";
+  EXPECT_EQ(http.CookieHeader("https://elsewhere.example/cookie"), "");
+
+  set("__Host-session=second; Max-Age=600; Path=/; Secure; HttpOnly; SameSite=Strict");
+  EXPECT_EQ(get("/cookie"), "__Host-session=second") << "the next login's cookie replaces it";
+
+  auto other = Trusting();
+  std::optional<HttpResult> fresh;
+  other.Get(At(trustedPort, "/cookie"), [&](const HttpResult& r) { fresh = r; });
+  ASSERT_TRUE(Wait(other, fresh));
+  EXPECT_EQ(fresh->body, "") << "another client's jar is its own";
+
+  set("__Host-session=gone; Max-Age=0; Path=/; Secure");
+  EXPECT_EQ(get("/cookie"), "");
+  EXPECT_EQ(http.CookieHeader(socket), "");
 }
 
 TEST_F(HttpInterop, WithoutTheCaFileOurOwnServerIsRefusedToo) {

@@ -361,6 +361,41 @@ TEST_F(SocketIoInterop, ComesBackAfterTheServerEndsTheSession) {
   EXPECT_NE(ConnectionId(*server, client), id);
 }
 
+TEST_F(SocketIoInterop, TheConfiguredCookieGoesWithEveryUpgradeAndNoneOtherwise) {
+  auto server = StartServer({});
+  // The Cookie header the upgrade of the next connection carried; "null" for none.
+  auto cookieOfNextConnection = [&](SocketIo& client) -> std::string {
+    const auto line = server->Take("connection", kDeadline, {}, [&] { client.Pump(); });
+    if (!line) return "<no connection>";
+    simdjson::dom::parser parser;
+    auto cookie = parser.parse(*line)["cookie"];
+    return cookie.is_null() ? "null" : std::string(std::string_view(cookie));
+  };
+  {
+    SCOPED_TRACE("with a login cookie");
+    SocketIoSettings settings = Settings();
+    settings.cookie = "__Host-session=abc-DEF_123";
+    SocketIoClient client(settings);
+    client.Connect(Url());
+    ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+    const auto line = server->Take("connection", kDeadline, {}, [&] { client.Pump(); });
+    ASSERT_TRUE(line);
+    simdjson::dom::parser parser;
+    EXPECT_EQ(std::string_view(parser.parse(*line)["cookie"]), "__Host-session=abc-DEF_123");
+    const std::string id(std::string_view(parser.parse(*line)["id"]));
+    // A connection that comes back by itself brings the same login along.
+    server->Send(R"({"cmd":"kick","to":")" + id + R"("})");
+    EXPECT_EQ(cookieOfNextConnection(client), "__Host-session=abc-DEF_123");
+    client.Close();
+  }
+  {
+    SCOPED_TRACE("without one");
+    SocketIoClient client(Settings());
+    client.Connect(Url());
+    EXPECT_EQ(cookieOfNextConnection(client), "null");
+  }
+}
+
 TEST_F(SocketIoInterop, KeepsTheConnectionWhenAnEmitIsOverTheServersLimit) {
   auto server = StartServer({.maxPayload = 1000});
   SocketIoClient client(Settings());

@@ -68,7 +68,7 @@ TEST_F(RestCatalogue, LoginMakesTheAccountOnceAndReportsIt) {
   EXPECT_EQ(again.Field("uid"), first.Field("uid"));
   EXPECT_EQ(again.Field("chips"), "99500");
   Answer multi(Call("checkUserMultiLogin", R"({"playerId":"guest-1"})"));
-  EXPECT_EQ(multi.Field("deviceId"), "device-1");
+  EXPECT_EQ(multi.Field("deviceId"), "guest-1");
 }
 
 TEST_F(RestCatalogue, BadInputIsRefusedAndChangesNothing) {
@@ -105,7 +105,7 @@ TEST_F(RestCatalogue, BadInputIsRefusedAndChangesNothing) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto r = Fetch(server->BaseUrl() + c.target, Ca());
+    auto r = Fetch(server->BaseUrl() + c.target, Ca(), nullptr, false, CookieOf("p"));
     ASSERT_EQ(r.error, "");
     Answer answer(server->Cipher().Decrypt(r.body));
     EXPECT_NE(answer.Status(), "success");
@@ -141,7 +141,7 @@ TEST_F(RestCatalogue, PurchaseCreditsAVerifiedReceiptOnce) {
   const std::string pack = "com.orvanta.kesmarilo.pack7";  // 1,000,000 chips: makes a VIP
   auto receipt = Receipt("GPA.1", pack, key);
 
-  Answer bought(Post("purchase_chips", BuyForm("p", pack, receipt)));
+  Answer bought(Post("purchase_chips", BuyForm("p", pack, receipt), "p"));
   ASSERT_EQ(bought.Status(), "success") << bought["popupMessageBody"].AsString();
   EXPECT_EQ(bought["response"][0]["reward"].AsString(), "1000000");
   EXPECT_EQ(bought["response"][0]["chips"].AsString(), "1100000");
@@ -152,9 +152,10 @@ TEST_F(RestCatalogue, PurchaseCreditsAVerifiedReceiptOnce) {
   struct Case {
     const char* what;
     std::string endpoint, form;
+    std::string as = "p";
   } refused[] = {
       {"replayed receipt", "purchase_chips", BuyForm("p", pack, receipt)},
-      {"replayed for another player", "purchase_chips", BuyForm("q", pack, receipt)},
+      {"replayed for another player", "purchase_chips", BuyForm("q", pack, receipt), "q"},
       {"receipt edited after signing", "purchase_chips",
        BuyForm("p", "com.orvanta.kesmarilo.pack9", forged)},
       {"receipt signed with another key", "purchase_chips",
@@ -170,13 +171,13 @@ TEST_F(RestCatalogue, PurchaseCreditsAVerifiedReceiptOnce) {
   Login("q");
   for (auto& c : refused) {
     SCOPED_TRACE(c.what);
-    EXPECT_NE(Answer(Post(c.endpoint, c.form)).Status(), "success");
+    EXPECT_NE(Answer(Post(c.endpoint, c.form, c.as)).Status(), "success");
     EXPECT_EQ(Chips("p"), 1100000);
     EXPECT_EQ(Chips("q"), 100000);
   }
 
   const std::string deal = "com.orvanta.kesmarilo.deal2";
-  Answer dealt(Post("purchase_deal_chips", BuyForm("q", deal, Receipt("GPA.6", deal, key))));
+  Answer dealt(Post("purchase_deal_chips", BuyForm("q", deal, Receipt("GPA.6", deal, key)), "q"));
   ASSERT_EQ(dealt.Status(), "success");
   EXPECT_EQ(dealt["response"][0]["rewardForceSideShow"].AsString(), "15");
   EXPECT_EQ(dealt["response"][0]["forcesideshow"].AsString(), "20");
@@ -271,11 +272,11 @@ TEST_F(RestRefusals, LoginRefusalsAndMaintenance) {
   EXPECT_EQ(blocked["popupMessageTitle"].AsString(), "block");
   EXPECT_FALSE(server->Ledger().Find("banned"));
 
-  EXPECT_EQ(Answer(Login("p", "d1")).Status(), "success");
-  EXPECT_EQ(Answer(Login("p", "d2")).Status(), "success");
-  Answer third(Login("p", "d3"));
+  EXPECT_EQ(Answer(SocialLogin("p", "d1")).Status(), "success");
+  EXPECT_EQ(Answer(SocialLogin("p", "d2")).Status(), "success");
+  Answer third(SocialLogin("p", "d3"));
   EXPECT_EQ(third["responseMessage"].AsString(), "deviceLimit");
-  EXPECT_EQ(Answer(Login("p", "d1")).Status(), "success") << "a known device stays welcome";
+  EXPECT_EQ(Answer(SocialLogin("p", "d1")).Status(), "success") << "a known device stays welcome";
 
   now = now + 25;
   Answer maintenance(Call("getMmode"));

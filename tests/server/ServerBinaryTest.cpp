@@ -92,12 +92,15 @@ TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKep
     EncDec cipher(key, Trimmed(DataFolder::ReadFile(data / "cipher" / "iv.txt")));
     const auto base = "https://127.0.0.1:" + std::to_string(port);
     const auto ca = (data / "tls" / "cert.pem").string();
+    std::string cookie;
     auto call = [&](const std::string& endpoint, const std::string& json) {
-      auto r = Fetch(base + "/" + endpoint + "?id=" + cipher.Encrypt(json), ca);
+      auto r = Fetch(base + "/" + endpoint + "?id=" + cipher.Encrypt(json), ca, nullptr, false,
+                     cookie);
       EXPECT_EQ(r.error, "");
+      if (!r.cookie.empty()) cookie = r.cookie;
       return Answer(r.error.empty() ? cipher.Decrypt(r.body) : "");
     };
-    Answer login(call("onUserLogin", R"({"playerId":"p","deviceId":"d","name":"P"})"));
+    Answer login(call("onUserLogin", R"({"playerId":"p","deviceId":"p","name":"P"})"));
     ASSERT_EQ(login.Status(), "success");
     if (!chips.empty()) {
       EXPECT_EQ(login.Field("chips"), chips) << "the account was not kept";
@@ -108,7 +111,10 @@ TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKep
     // A game under way when the signal comes: the boots in its pot go back to the players.
     Answer table(call("findTable", R"({"playerId":"p","type":"limit","bootAmount":"100"})"));
     ASSERT_EQ(table.Status(), "success");
-    SocketIoClient socket(SocketIoSettings{ca});
+    SocketIoSettings settings;
+    settings.caFile = ca;
+    settings.cookie = cookie;
+    SocketIoClient socket(settings);
     bool started = false;
     socket.On("connect", [&](const std::string&) {
       PlayerLoginJSON play{table.Field("tbid"), "p", "limit", "100"};

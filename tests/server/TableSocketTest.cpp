@@ -11,6 +11,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr const char* kTableSocketPath = "/socket.io/?EIO=4&transport=websocket";
+
 class TableSocket : public ServerFixture {
  protected:
   void Configure(ServerConfig& c) override {
@@ -155,7 +157,7 @@ TEST_F(TableGame, AGameWithBotsFinishesAndKeepsEveryChip) {
   Login("human");
   Answer table(Call("findTable", R"({"playerId":"human","type":"limit","bootAmount":"100"})"));
   ASSERT_EQ(table.Status(), "success") << table["popupMessageBody"].AsString();
-  WsClient ws(server->Port(), Ca());
+  WsClient ws(server->Port(), Ca(), kTableSocketPath, CookieOf("human"));
   ws.Read();
   ws.Send("40");
   ASSERT_TRUE(ws.ReadUntil("40"));

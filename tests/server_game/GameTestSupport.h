@@ -207,6 +207,9 @@ class RecordingLink : public PlayerLink {
     pushes_.push_back(std::move(push));
   }
   void Close() override { closed = true; }
+  bool ActsFor(std::string_view playerId) const override {
+    return owner.empty() || owner == playerId;
+  }
 
   std::vector<Push> All() {
     std::lock_guard lock(mutex_);
@@ -239,6 +242,7 @@ class RecordingLink : public PlayerLink {
   }
 
   bool closed = false;
+  std::string owner;  // the player whose login the connection carries; empty: any player
 
  private:
   std::mutex mutex_;

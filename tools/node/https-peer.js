@@ -4,6 +4,8 @@
 // Prints {"type":"listening","port":n}. Routes:
 //   GET /text -> 200 "plain text"   POST /form -> 200 {"contentType":...,"body":...}
 //   GET /error -> 500 "server broke"   GET /bytes?n=N -> N bytes (i % 251), with a length
+//   GET /set-cookie?c=<Set-Cookie header> -> 200, that header set
+//   GET or POST /cookie... -> 200, the request's Cookie header ("" when none)
 const fs = require('fs');
 const https = require('https');
 
@@ -27,6 +29,14 @@ const server = https.createServer({ key: fs.readFileSync(option('key')), cert: f
           contentType: request.headers['content-type'],
           body: Buffer.concat(chunks).toString('utf8'),
         }));
+      }
+      if (url.pathname === '/set-cookie') {
+        response.writeHead(200, { 'Content-Type': 'text/plain', 'Set-Cookie': url.searchParams.get('c') });
+        return response.end('set');
+      }
+      if (url.pathname.startsWith('/cookie')) {
+        response.writeHead(200, { 'Content-Type': 'text/plain' });
+        return response.end(request.headers.cookie ?? '');
       }
       if (url.pathname === '/error') {
         response.writeHead(500, { 'Content-Type': 'text/plain' });

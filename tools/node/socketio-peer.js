@@ -3,7 +3,7 @@
 //   node socketio-peer.js --key server.key --cert server.crt [--port 0]
 //        [--ping-interval ms] [--ping-timeout ms] [--max-payload bytes]
 // Reports one JSON object per line on stdout; takes one JSON command per line on stdin.
-//   out: {"type":"listening","port":n}  {"type":"connection","id":s}
+//   out: {"type":"listening","port":n}  {"type":"connection","id":s,"cookie":Cookie header or null}
 //        {"type":"packet","id":s,"packetType":t,"data":d}   (every Engine.IO packet a client sent)
 //        {"type":"event","id":s,"name":n,"args":[json text of each argument]}
 //        {"type":"disconnect","id":s,"reason":r}  {"type":"streamed","id":s,"frames":n}
@@ -37,7 +37,7 @@ const io = new Server(httpsServer, {
 });
 
 io.on('connection', (socket) => {
-  report({ type: 'connection', id: socket.id });
+  report({ type: 'connection', id: socket.id, cookie: socket.handshake.headers.cookie ?? null });
   socket.conn.on('packet', (packet) => {
     report({ type: 'packet', id: socket.id, packetType: packet.type, data: packet.data ?? null });
   });

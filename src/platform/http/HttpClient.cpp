@@ -6,11 +6,14 @@
 #include <openssl/x509.h>
 #include <spdlog/spdlog.h>
 
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "platform/http/CookieList.h"
 
 namespace kp {
 namespace {
@@ -87,6 +90,10 @@ struct HttpClient::Impl {
     InitCurlOnce();
     multi = curl_multi_init();
     if (!multi) throw std::runtime_error("libcurl cannot make a multi handle");
+    // One thread uses every handle, so the share needs no lock functions.
+    cookies = curl_share_init();
+    if (!cookies || curl_share_setopt(cookies, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)
+      throw std::runtime_error("libcurl cannot share cookies");
   }
 
   ~Impl() {
@@ -95,6 +102,7 @@ struct HttpClient::Impl {
       curl_easy_cleanup(transfer->easy);
     }
     curl_multi_cleanup(multi);
+    curl_share_cleanup(cookies);
   }
 
   HttpRequestId Start(const std::string& url, HttpCallback done, HttpProgress progress,
@@ -113,6 +121,7 @@ struct HttpClient::Impl {
   HttpSettings settings;
   std::shared_ptr<CertificateList> authorities;
   CURLM* multi = nullptr;
+  CURLSH* cookies = nullptr;
   HttpRequestId nextId = 1;
   std::unordered_map<HttpRequestId, std::unique_ptr<Transfer>> running;
   std::vector<Finished> delivered;
@@ -144,6 +153,8 @@ void HttpClient::Impl::Configure(Transfer& transfer, const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.userAgent.c_str());
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(easy, CURLOPT_SHARE, cookies);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the engine on, with nothing read from disk
 }
 
 HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
@@ -271,6 +282,21 @@ HttpRequestId HttpClient::Deliver(HttpResult result, HttpCallback done) {
 void HttpClient::Cancel(HttpRequestId id) { impl->Cancel(id); }
 
 std::size_t HttpClient::Running() const { return impl->running.size(); }
+
+std::string HttpClient::CookieHeader(const std::string& url) const {
+  CURL* easy = curl_easy_init();
+  if (!easy) return {};
+  curl_easy_setopt(easy, CURLOPT_SHARE, impl->cookies);
+  curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  curl_slist* list = nullptr;
+  std::vector<std::string> lines;
+  if (curl_easy_getinfo(easy, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+    for (curl_slist* item = list; item; item = item->next) lines.emplace_back(item->data);
+  }
+  curl_slist_free_all(list);
+  curl_easy_cleanup(easy);
+  return CookieList::HeaderFor(lines, url, static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 void HttpClient::Pump() {
   impl->cancelled.clear();

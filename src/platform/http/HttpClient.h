@@ -2,7 +2,9 @@
 // The Http of the app, on libcurl's multi interface: every transfer runs inside Pump() on the main
 // thread, no threads of its own. TLS is always verified: the system's store plus an optional CA
 // file, host names checked; only http and https addresses are fetched and redirects stay on https.
-// Destroying it drops every running request without calling back.
+// Cookies are kept as a browser keeps them, in memory, by libcurl's cookie engine shared by
+// every request of this client (the login session goes with every later request); a server that
+// sets none gets none. Destroying it drops every running request without calling back.
 
 #include <chrono>
 #include <memory>
@@ -34,6 +36,7 @@ class HttpClient : public Http {
   HttpRequestId Deliver(HttpResult result, HttpCallback done) override;
   void Cancel(HttpRequestId id) override;
   void Pump() override;
+  std::string CookieHeader(const std::string& url) const override;
 
   // Requests started and not yet answered.
   std::size_t Running() const;

@@ -499,6 +499,12 @@ void Session::OnTlsHandshake(beast::error_code ec) {
   ws.set_option(timeouts);
   ws.read_message_max(kReadMessageMax);
   ws.auto_fragment(false);
+  if (!settings.cookie.empty()) {
+    ws.set_option(websocket::stream_base::decorator(
+        [cookie = settings.cookie](websocket::request_type& request) {
+          request.set(beast::http::field::cookie, cookie);
+        }));
+  }
   ws.async_handshake(address.HostHeader(), address.target, [self = shared_from_this()](auto ec) {
     self->OnWebSocketHandshake(ec);
   });

@@ -31,6 +31,9 @@ struct SocketIoSettings {
   double randomization = 0.5;
   std::chrono::milliseconds connectTimeout{20000};
   std::size_t inboxEvents = 256;
+  // The Cookie header of every WebSocket upgrade (the login session, as the REST requests carry
+  // it); empty sends none.
+  std::string cookie = {};
 };
 
 class SocketIoClient : public SocketIo {

@@ -6,7 +6,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -24,12 +27,34 @@ struct HttpResult {
   long status = 0;
   std::string body;
   std::string error;
+  std::string cookie;  // "name=value" of the answer's Set-Cookie, empty when none
+  std::string setCookie;  // the whole Set-Cookie header
 };
 
+// `cookie` is sent as the Cookie header when not empty.
 inline HttpResult Fetch(const std::string& url, const std::string& caFile,
-                        const std::string* postForm = nullptr, bool pathAsIs = false) {
+                        const std::string* postForm = nullptr, bool pathAsIs = false,
+                        const std::string& cookie = {}) {
   HttpResult result;
   CURL* curl = curl_easy_init();
+  if (!cookie.empty()) curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.c_str());
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION,
+                   +[](char* data, size_t size, size_t n, void* out) {
+                     std::string_view line(data, size * n);
+                     constexpr std::string_view kName = "set-cookie:";
+                     if (line.size() > kName.size() &&
+                         strncasecmp(line.data(), kName.data(), kName.size()) == 0) {
+                       auto* r = static_cast<HttpResult*>(out);
+                       line.remove_prefix(kName.size());
+                       while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+                       while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+                         line.remove_suffix(1);
+                       r->setCookie = std::string(line);
+                       r->cookie = std::string(line.substr(0, line.find(';')));
+                     }
+                     return size * n;
+                   });
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
@@ -81,14 +106,21 @@ class ServerFixture : public ::testing::Test {
   std::string Ca() const { return server->Files().certFile.string(); }
 
   // GET of an endpoint with its request JSON encrypted into "?id=" as the client sends it
-  // (Base64 unescaped); the decrypted answer text.
+  // (Base64 unescaped); the decrypted answer text. Sent as the player the request names would
+  // send it: with the session cookie of his latest login here.
   std::string Call(const std::string& endpoint, const std::string& requestJson = {}) {
+    return CallWith(CookieOf(NamedPlayer(requestJson)), endpoint, requestJson);
+  }
+  // The same with the Cookie header `cookie` (none when empty).
+  std::string CallWith(const std::string& cookie, const std::string& endpoint,
+                       const std::string& requestJson = {}) {
     auto url = server->BaseUrl() + "/" + endpoint;
     if (!requestJson.empty()) url += "?id=" + server->Cipher().Encrypt(requestJson);
-    return Decrypted(Fetch(url, Ca()));
+    return Decrypted(Fetch(url, Ca(), nullptr, false, cookie));
   }
-  std::string Post(const std::string& endpoint, const std::string& form) {
-    return Decrypted(Fetch(server->BaseUrl() + "/" + endpoint, Ca(), &form));
+  // A POST as the player `as`, with his session cookie.
+  std::string Post(const std::string& endpoint, const std::string& form, const std::string& as) {
+    return Decrypted(Fetch(server->BaseUrl() + "/" + endpoint, Ca(), &form, false, CookieOf(as)));
   }
   std::string Decrypted(const HttpResult& r) {
     EXPECT_EQ(r.error, "");
@@ -96,12 +128,33 @@ class ServerFixture : public ::testing::Test {
     return server->Cipher().Decrypt(r.body);
   }
 
-  std::string Login(const std::string& playerId, const std::string& device = "device-1") {
-    return Call("onUserLogin", R"({"playerId":")" + playerId +
-                                   R"(","type":")" + device +
-                                   R"(","type_facebook":"false","deviceType":"Android",)"
-                                   R"("notificationID":"123","name":")" + playerId +
-                                   R"(","deviceId":")" + device + R"("})");
+  // A guest login: the player is the device. Keeps the session cookie for the later calls.
+  std::string Login(const std::string& device) { return LoginAs(device, device, false); }
+  // A social login of `playerId` on `device`.
+  std::string SocialLogin(const std::string& playerId, const std::string& device) {
+    return LoginAs(playerId, device, true);
+  }
+  std::string LoginAs(const std::string& playerId, const std::string& device, bool social) {
+    const std::string request = R"({"playerId":")" + playerId + R"(","type":")" + device +
+                                R"(","type_facebook":")" + (social ? "true" : "false") +
+                                R"(","deviceType":"Android","notificationID":"123","name":")" +
+                                playerId + R"(","deviceId":")" + device + R"("})";
+    auto r = Fetch(server->BaseUrl() + "/onUserLogin?id=" + server->Cipher().Encrypt(request), Ca());
+    lastCookie = r.cookie;
+    if (!r.cookie.empty()) cookies[playerId] = r.cookie;
+    return Decrypted(r);
+  }
+  std::string CookieOf(const std::string& playerId) const {
+    auto found = cookies.find(playerId);
+    return found == cookies.end() ? std::string() : found->second;
+  }
+  static std::string NamedPlayer(const std::string& requestJson) {
+    if (requestJson.empty()) return {};
+    try {
+      return JsonDocument::Parse(requestJson).Root()["playerId"].ScalarText();
+    } catch (const std::exception&) {
+      return {};
+    }
   }
 
   void ExpectConserved() {
@@ -112,6 +165,8 @@ class ServerFixture : public ::testing::Test {
   TempFolder folder;
   std::atomic<double> now{1'000'000};
   std::unique_ptr<GameServer> server;
+  std::map<std::string, std::string> cookies;  // the session cookie of each player's last login
+  std::string lastCookie;                      // that of the latest login, refused or not
 };
 
 // A parsed answer that stays valid as long as this object.

@@ -24,8 +24,9 @@ class WsClient {
  public:
   static constexpr std::string_view kClosed = "<closed>";
 
+  // `cookie` goes out as the upgrade's Cookie header when not empty.
   WsClient(unsigned short port, const std::string& caFile,
-           std::string target = "/socket.io/?EIO=4&transport=websocket")
+           std::string target = "/socket.io/?EIO=4&transport=websocket", std::string cookie = {})
       : tls_(boost::asio::ssl::context::tls_client), ws_(io_, Tls(caFile)) {
     namespace beast = boost::beast;
     auto& tcp = beast::get_lowest_layer(ws_);
@@ -34,6 +35,12 @@ class WsClient {
     SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), "localhost");
     ws_.next_layer().handshake(boost::asio::ssl::stream_base::client);
     tcp.expires_never();
+    if (!cookie.empty()) {
+      ws_.set_option(boost::beast::websocket::stream_base::decorator(
+          [cookie](boost::beast::websocket::request_type& request) {
+            request.set(boost::beast::http::field::cookie, cookie);
+          }));
+    }
     ws_.handshake("localhost", target);
     ws_.text(true);
   }
