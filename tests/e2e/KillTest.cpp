@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace kp {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using gui::ChildProcess;
+using test::ChildProcess;
 
 std::string Program(const char* name) { return std::string(KP_BINARY_DIR) + "/bin/" + name; }
 

@@ -435,7 +435,6 @@ void Link::OnEnded(Session& session, bool wasReady) {
 void Link::OnCertificateFailed(const std::string& reason) {
   if (!wanted) return;
   wanted = false;
-  pending.clear();
   std::string quoted = "\"";
   for (char c : reason) {
     if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) quoted += c;
