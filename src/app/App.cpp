@@ -95,7 +95,7 @@ void App::OpenWindow() {
 void App::StartAutoplay(const std::filesystem::path& folder) {
   options_.autoplayOptions.dataFolder = folder;
   autoplay_ = std::make_unique<Autoplay>(*engine_, *scenes_, *settings_, options_.autoplayOptions);
-  firstScene_ = Autoplay::kWaitScene;
+  firstScene_ = TableSession::kFirstScene;
   autoplay_->Start();
 }
 
@@ -108,7 +108,7 @@ void App::StartSession(const std::filesystem::path& folder) {
   session_ = std::make_unique<TableSession>(*engine_, *scenes_, *settings_, std::move(options),
                                             SessionHooks());
   window_->InstallServices(session_->GetServices());
-  firstScene_ = TableSession::kWaitScene;
+  firstScene_ = TableSession::kFirstScene;
   session_->Start();
   WatchTable();
 }

@@ -20,6 +20,8 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
   cli.add_option("--table", a.table, "Kind of table to play at")
       ->check(CLI::IsMember({"limit", "nolimit", "variation_limit", "variation_nolimit",
                              "private", "OLC"}));
+  cli.add_option("--language", a.language, "The language the bot picks on a first run")
+      ->check(CLI::IsMember({"en", "hi"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
 }

@@ -9,6 +9,9 @@
 #include "app/TableBot.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
 #include "scenes/TableSceneBuilder.h"
@@ -28,9 +31,11 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
                    AutoplayOptions options)
     : engine_(engine),
       options_(std::move(options)),
-      session_(engine, scenes, settings, options_, Hooks()) {}
+      session_(engine, scenes, settings, options_, Hooks()),
+      scenes_(scenes) {}
 
 Autoplay::~Autoplay() {
+  if (sceneLoaded_) scenes_.onSceneLoaded.RemoveListener(sceneLoaded_);
   guest_.reset();
   bot_.reset();
   watch_.Reset();
@@ -51,6 +56,7 @@ TableSession::Hooks Autoplay::Hooks() {
 }
 
 void Autoplay::Start() {
+  sceneLoaded_ = scenes_.onSceneLoaded.AddListener([this](Scene& s) { OnSceneLoaded(s.Name()); });
   session_.Start();
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });
@@ -138,8 +144,24 @@ std::string Autoplay::SeatLine() const {
   return line;
 }
 
+void Autoplay::OnSceneLoaded(const std::string& name) {
+  std::printf("scene %s\n", name.c_str());
+  std::fflush(stdout);
+  if (name == "SelectLanguage") pendingPress_ = options_.language == "hi" ? "HindiButton" : "EnglishButton";
+  if (name == "LoginScene") pendingPress_ = "GuestButton";
+}
+
+// A frame after the scene came up, as a player's press would come.
+void Autoplay::PressPending() {
+  if (pendingPress_.empty()) return;
+  ViewElement* element = scenes_.Find(std::exchange(pendingPress_, ""));
+  Button* button = element ? element->GetComponent<Button>() : nullptr;
+  if (!button || !button->Click()) Fail("the bot found no button to press", true);
+}
+
 void Autoplay::Watch() {
   if (finished_) return;
+  PressPending();
   if (engine_.UnscaledTime() > deadline_)
     Fail("timed out after " + std::to_string(games_) + " games", true);
 }

@@ -1,5 +1,7 @@
 #include "app/PrivateTableGuest.h"
 
+#include "backend/LoginManager.h"
+
 #include <spdlog/spdlog.h>
 
 #include <utility>
@@ -50,7 +52,7 @@ PrivateTableGuest::~PrivateTableGuest() {
 
 void PrivateTableGuest::Login(const std::string& device) {
   URL& url = *context_.url;
-  url.GetRecord<PlayerData>(url.USER_LOGIN_API, TableSession::GuestLoginRequest(device),
+  url.GetRecord<PlayerData>(url.USER_LOGIN_API, LoginManager::LoginRequest(device, device, "false", device, device, "0"),
                             [this](const PlayerData& answer) {
     if (!answer.IsSuccess()) return onFailed_("the guest's login refused: " + answer.popupMessageBody);
     playerId_ = answer.response.playerId;

@@ -20,6 +20,11 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/services/DesktopServices.h"
 #include "platform/socketio/SocketIoClient.h"
+#include "app/StandInMainMenu.h"
+#include "backend/LoginManager.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/LoginScene.h"
+#include "scenes/SelectLanguageScene.h"
 #include "scenes/TableScene.h"
 #include "scenes/TableSceneBuilder.h"
 #include "server/bootstrap/GameServer.h"
@@ -55,12 +60,6 @@ std::string TableSession::RequestJson(
   return out;
 }
 
-std::string TableSession::GuestLoginRequest(const std::string& device) {
-  return RequestJson({{"playerId", device}, {"type", device}, {"type_facebook", "false"},
-                      {"deviceType", "Android"}, {"notificationID", "123"}, {"name", device},
-                      {"deviceId", device}});
-}
-
 TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,
                            TableSessionOptions options, Hooks hooks)
     : engine_(engine),
@@ -72,6 +71,7 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
       services_(std::make_unique<Services>(MakeServices(options_))) {}
 
 TableSession::~TableSession() {
+  if (sceneLoaded_) scenes_.onSceneLoaded.RemoveListener(sceneLoaded_);
   httpPump_.Reset();
   context_.reset();
   http_.reset();
@@ -86,7 +86,6 @@ void TableSession::Start() {
   deployment_.Validate();
   BuildContext();
   RegisterScenes();
-  Login();
 }
 
 const std::string& TableSession::LocalPlayerId() const {
@@ -123,15 +122,22 @@ void TableSession::BuildContext() {
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();
-  context_->MakeGameManager(GameManagerSettings{});
+  GameManagerSettings settings;
+  settings.versionNumber = kGameVersion;
+  settings.pushAppId = deployment_.pushAppId;
+  context_->MakeGameManager(settings).type = options_.table;
+  context_->MakeLoginManager();
   AudioManager::Make(*context_);
 }
 
 void TableSession::RegisterScenes() {
   const URL& url = *context_->url;
-  if (!scenes_.IsRegistered(kWaitScene)) scenes_.Register(kWaitScene, [](Scene&) {});
-  RegisterAwayScene(url.MAIN_MENU_SCENE);
-  RegisterAwayScene(url.LOADING_SCENE);
+  LoadingScene::Options loading;
+  if (options_.fastServer) loading.timer = 1.f;  // tests: the bar's fill is pacing, not work
+  LoadingScene::Register(scenes_, *context_, loading);
+  SelectLanguageScene::Register(scenes_, *context_);
+  LoginScene::Register(scenes_, *context_);
+  StandInMainMenu::Register(scenes_, url.MAIN_MENU_SCENE, [this] { OnMainMenu(); });
   TableScene::Options table;
   table.makeSocket = [this] {
     SocketIoSettings settings;
@@ -140,16 +146,24 @@ void TableSession::RegisterScenes() {
   };
   table.onBuilt = [this](const TableSceneView& view, NetworkManager& net) { OnTableBuilt(view, net); };
   TableScene::Register(scenes_, *context_, std::move(table));
+  sceneLoaded_ = scenes_.onSceneLoaded.AddListener([this](Scene& s) { OnSceneLoaded(s.Name()); });
 }
 
-// Where the table sends a leaving player; a scene the app registered itself is kept.
-void TableSession::RegisterAwayScene(const std::string& name) {
-  if (scenes_.IsRegistered(name)) return;
-  scenes_.Register(name, [this, name](Scene&) {
-    net_ = nullptr;  // the table scene has ended
-    view_.reset();
-    if (hooks_.onLeft) hooks_.onLeft(name);
-  });
+// The table scene's connection and views end with it.
+void TableSession::OnSceneLoaded(const std::string& name) {
+  if (name == context_->url->TABLE_SCENE) return;
+  atTable_ = false;
+  net_ = nullptr;
+  view_.reset();
+}
+
+// Coming from a table, the player was sent away; else the login has just let them in.
+void TableSession::OnMainMenu() {
+  if (std::exchange(atTable_, false)) {
+    if (hooks_.onLeft) hooks_.onLeft(context_->url->MAIN_MENU_SCENE);
+    return;
+  }
+  AskTableList();
 }
 
 RestRequestOptions TableSession::Failing(std::string what, std::string logTag) {
@@ -162,22 +176,6 @@ RestRequestOptions TableSession::Failing(std::string what, std::string logTag) {
 void TableSession::Fail(const std::string& why) {
   spdlog::error("table session: {}", why);
   if (hooks_.onFailed) hooks_.onFailed(why);
-}
-
-void TableSession::Login() {
-  GameManager& gm = *context_->gameManager;
-  const std::string request = GuestLoginRequest(services_->device->UniqueId());
-  URL& url = *context_->url;
-  url.GetRecord<PlayerData>(url.USER_LOGIN_API, request, [this, &gm](const PlayerData& answer) {
-    if (!answer.IsSuccess()) return Fail("login refused: " + answer.popupMessageBody);
-    const PlayerDataResponse& me = answer.response;
-    gm.localPlayerID = me.playerId;
-    gm.localPlayerName = me.name;
-    spdlog::info("logged in as {} with {} chips", me.playerId, me.chips);
-    if (!me.host.empty() && !me.tbid.empty())
-      return OpenTable(me.host, me.port, me.tbid, options_.table, "");
-    AskTableList();
-  }, Failing("login"));
 }
 
 void TableSession::JoinTable() { AskTableList(); }
@@ -219,6 +217,7 @@ void TableSession::OpenTable(const std::string& host, const std::string& port,
 }
 
 void TableSession::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
+  atTable_ = true;
   net_ = &net;
   view_ = std::make_unique<TableSceneView>(view);
   net.onHandled = [this](const TableEvent& event, bool completed) {

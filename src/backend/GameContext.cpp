@@ -3,6 +3,7 @@
 #include "backend/AnalyticsManager.h"
 #include "backend/DeploymentSettings.h"
 #include "backend/GameManager.h"
+#include "backend/LoginManager.h"
 #include "backend/URL.h"
 #include "platform/scene/SceneManager.h"
 
@@ -13,7 +14,9 @@ GameContext::GameContext(Engine& e, SceneManager& sm, SettingsStore& s, Http& h,
     : engine(e), scenes(sm), settings(s), http(h), services(sv), deployment(d) {}
 
 GameContext::~GameContext() {
-  // The global state's answers and timers refer to the others: it goes first.
+  // The global state's answers and timers refer to the others: it goes first, after the
+  // companion that refers to it.
+  ownedLoginManager_.reset();
   ownedGameManager_.reset();
   gameManager = nullptr;
   ownedAnalytics_.reset();
@@ -48,6 +51,14 @@ GameManager& GameContext::MakeGameManager(const GameManagerSettings& s) {
     gameManager->Awake();
   }
   return *gameManager;
+}
+
+LoginManager& GameContext::MakeLoginManager() {
+  if (!ownedLoginManager_) {
+    ownedLoginManager_ = std::make_unique<LoginManager>(*this);
+    if (gameManager) gameManager->loginManager = ownedLoginManager_.get();
+  }
+  return *ownedLoginManager_;
 }
 
 SoundEffects& GameContext::AdoptSound(std::unique_ptr<SoundEffects> candidate) {

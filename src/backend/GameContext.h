@@ -23,6 +23,7 @@ struct DeploymentSettings;
 class URL;
 class GameManager;
 class AnalyticsManager;
+class LoginManager;
 struct GameManagerSettings;
 
 // The sound manager as the lower layers reach it (it lives in the lobby, above them).
@@ -62,6 +63,8 @@ class GameContext {
   // The global state and its companions sit on an element "GameManager" of the scene manager's
   // persistent root, made here, so they survive scene loads.
   GameManager& MakeGameManager(const GameManagerSettings& settings);
+  // The login controller, a companion of the global state (made first), which points to it.
+  LoginManager& MakeLoginManager();
   // Keeps the first sound manager handed in; a later one is destroyed at once. Returns the kept.
   SoundEffects& AdoptSound(std::unique_ptr<SoundEffects> candidate);
 
@@ -73,6 +76,7 @@ class GameContext {
   std::unique_ptr<URL> ownedUrl_;
   std::unique_ptr<AnalyticsManager> ownedAnalytics_;
   std::unique_ptr<GameManager> ownedGameManager_;
+  std::unique_ptr<LoginManager> ownedLoginManager_;
 };
 
 }  // namespace kp

@@ -1,0 +1,21 @@
+#include "backend/LoadLocalizations.h"
+
+#include "backend/GameContext.h"
+#include "backend/GameManager.h"
+#include "backend/LoadingCanvas.h"
+#include "backend/SettingsKeys.h"
+#include "backend/URL.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/store/SettingsStore.h"
+
+namespace kp {
+
+void LoadLocalizations::Begin() { context_.gameManager->loadingCanvas->LoadingState(false, false); }
+
+void LoadLocalizations::Choose(int language) {
+  context_.gameManager->loadingCanvas->LoadingState(true, false);
+  context_.settings.SetInt(settings_keys::kLanguage, language);
+  context_.scenes.Load(context_.url->LOGIN_SCENE);
+}
+
+}  // namespace kp
