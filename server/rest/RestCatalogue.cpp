@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -185,15 +186,19 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request) {
   login.startChips = config.startChips;
   login.startForceSideShows = config.startForceSideShows;
 
-  for (auto& blocked : config.blockedPlayers)
-    if (blocked == login.playerId) Refuse("Your account has been blocked.", "block");
+  const std::string& every = config.refuseEveryLogin;
+  if (every == "block" || std::ranges::find(config.blockedPlayers, login.playerId) !=
+                              config.blockedPlayers.end())
+    Refuse("Your account has been blocked.", "block");
   auto before = context_.ledger.FindProfile(login.playerId);
-  if (before && config.refuseOtherLocation && before->deviceId != login.deviceId &&
-      context_.hub.IsSeated(login.playerId))
+  if (every == "otherlocation" ||
+      (before && config.refuseOtherLocation && before->deviceId != login.deviceId &&
+       context_.hub.IsSeated(login.playerId)))
     Refuse("You are playing from another location.", "otherlocation");
-  if (config.deviceLimit > 0 && before &&
-      !context_.ledger.KnowsDevice(login.playerId, login.deviceId) &&
-      context_.ledger.DeviceCount(login.playerId) >= config.deviceLimit)
+  if (every == "deviceLimit" ||
+      (config.deviceLimit > 0 && before &&
+       !context_.ledger.KnowsDevice(login.playerId, login.deviceId) &&
+       context_.ledger.DeviceCount(login.playerId) >= config.deviceLimit))
     Refuse("This account is used on too many devices.", "Device Limit!", "deviceLimit");
 
   auto p = context_.ledger.Login(login);

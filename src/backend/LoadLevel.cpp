@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <spdlog/spdlog.h>
+
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "backend/LoadingCanvas.h"
@@ -90,6 +92,7 @@ void LoadLevel::Begin() {
   Switch(loadingText, "ne$vkR se kneK$ hae rha heW -", "Connecting to server....");
   context_.gameManager->loadingCanvas->LoadingState(false, false);
   context_.gameManager->Start();
+  startedAt_ = std::chrono::steady_clock::now();
   AskPictureList();
 }
 
@@ -226,6 +229,7 @@ void LoadLevel::OnPictureDownloaded(const std::string& key, const std::string& a
   if (!error.empty()) {
     url.DebugPrint("Image Error : " + error);
   } else {
+    ++downloaded_;
     url.DebugPrint("Image downloading : " + key + " : " + cache_.Path(key).string());
   }
   // A background download's picture was counted when it was checked.
@@ -237,6 +241,9 @@ void LoadLevel::EndOfPicture() {
   if (!downloadImagesQueue.empty() || isImagesDownloaded) return;
   isImagesDownloaded = true;
   downloadStarted = false;
+  spdlog::info("pictures: {} of {} downloaded, the list and pictures took {:.3f} s", downloaded_,
+               downloadedImageLength,
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count());
   SendVersionCheck();
 }
 

@@ -7,6 +7,7 @@
 // A component of the loading scene; its views are elements of that scene and it ends with it.
 // Its timed retries belong to its element. Main thread only.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -81,6 +82,8 @@ class LoadLevel : public Component {
   GameContext& context_;
   PictureCache cache_;
   double progress_ = 0;
+  std::chrono::steady_clock::time_point startedAt_;
+  int downloaded_ = 0;
   bool loaded_ = false;
 };
 

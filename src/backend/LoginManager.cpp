@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <spdlog/spdlog.h>
+
 #include "backend/DeploymentSettings.h"
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
@@ -180,6 +182,8 @@ void LoginManager::AssignValuesAfterLogin(const std::string& text) {
 }
 
 void LoginManager::ShowRefusal(const PlayerData& data) {
+  spdlog::info("login refused ({} {}): {}", data.popupMessageTitle, data.responseMessage,
+               data.popupMessageBody);
   if (data.popupMessageTitle == "block") {
     if (ViewElement* popup = openBlockIDGO.Get()) popup->SetActive(true);
   } else if (data.popupMessageTitle == "otherlocation") {
