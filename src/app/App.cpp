@@ -97,6 +97,7 @@ void App::StartAutoplay(const std::filesystem::path& folder) {
   autoplay_ = std::make_unique<Autoplay>(*engine_, *scenes_, *settings_, options_.autoplayOptions);
   firstScene_ = TableSession::kFirstScene;
   autoplay_->Start();
+  if (window_) WatchTable(autoplay_->Session());
 }
 
 // The player at the table, with the mouse. There is no lobby yet: a table that cannot be
@@ -110,7 +111,7 @@ void App::StartSession(const std::filesystem::path& folder) {
   window_->InstallServices(session_->GetServices());
   firstScene_ = TableSession::kFirstScene;
   session_->Start();
-  WatchTable();
+  WatchTable(*session_);
 }
 
 TableSession::Hooks App::SessionHooks() {
@@ -138,15 +139,18 @@ void App::OfferAnotherTable() {
       AlertButton{"Close", [this] { engine_->Quit(); }});
 }
 
-void App::WatchTable() {
+void App::WatchTable(TableSession& session) {
   if (options_.screenshotWhenDealt.empty() && !options_.printTurns) return;
   TableWatch::Window window;
   window.saveScreenshot = [this](const std::filesystem::path& path) {
     return window_->SaveScreenshot(path);
   };
   window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
-  watch_ = std::make_unique<TableWatch>(*engine_, *session_, std::move(window),
+  watch_ = std::make_unique<TableWatch>(*engine_, session, std::move(window),
                                         options_.screenshotWhenDealt, options_.printTurns);
+  scenes_->onSceneLoaded.AddListener([this](Scene& scene) {
+    if (watch_) watch_->PrintSceneButtons(scene.Root());
+  });
 }
 
 void App::RegisterScenes() {

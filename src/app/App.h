@@ -54,7 +54,7 @@ class App {
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
   void OfferAnotherTable();
-  void WatchTable();
+  void WatchTable(TableSession& session);
   void RegisterScenes();
   std::uint64_t Loop();
   int ExitCode() const;

@@ -35,7 +35,6 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
       scenes_(scenes) {}
 
 Autoplay::~Autoplay() {
-  if (sceneLoaded_) scenes_.onSceneLoaded.RemoveListener(sceneLoaded_);
   guest_.reset();
   bot_.reset();
   watch_.Reset();
@@ -56,7 +55,9 @@ TableSession::Hooks Autoplay::Hooks() {
 }
 
 void Autoplay::Start() {
-  sceneLoaded_ = scenes_.onSceneLoaded.AddListener([this](Scene& s) { OnSceneLoaded(s.Name()); });
+  scenes_.onSceneLoaded.AddListener([this, alive = std::weak_ptr<bool>(alive_)](Scene& s) {
+    if (!alive.expired()) OnSceneLoaded(s.Name());
+  });
   session_.Start();
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });

@@ -38,6 +38,7 @@ class Autoplay {
   void Start();
   bool Finished() const { return finished_; }
   int ExitCode() const { return failures_.empty() ? 0 : 1; }
+  TableSession& Session() { return session_; }
 
  private:
   TableSession::Hooks Hooks();
@@ -64,7 +65,8 @@ class Autoplay {
   std::unique_ptr<PrivateTableGuest> guest_;
   Subscription watch_;
   SceneManager& scenes_;
-  ListenerId sceneLoaded_ = 0;
+  // The scene manager may outlive this object: its listener checks this first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::string pendingPress_;
   std::uint64_t received_ = 0;
   std::uint64_t handled_ = 0;

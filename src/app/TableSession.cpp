@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/services/DesktopServices.h"
 #include "platform/socketio/SocketIoClient.h"
+#include "platform/text/LegacyDevanagari.h"
 #include "app/StandInMainMenu.h"
 #include "backend/LoginManager.h"
 #include "scenes/LoadingScene.h"
@@ -38,6 +40,13 @@ std::pair<std::string, std::string> SplitServer(const std::string& address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon < 8) return {address, "8443"};
   return {address.substr(0, colon), address.substr(colon + 1)};
+}
+
+std::int64_t LastPort(const std::filesystem::path& folder) {
+  std::int64_t port = 0;
+  std::ifstream in(folder / "last-port");
+  if (!(in >> port) || port < 1024 || port > 65535) return 0;
+  return port;
 }
 
 Services MakeServices(const TableSessionOptions& options) {
@@ -71,7 +80,6 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
       services_(std::make_unique<Services>(MakeServices(options_))) {}
 
 TableSession::~TableSession() {
-  if (sceneLoaded_) scenes_.onSceneLoaded.RemoveListener(sceneLoaded_);
   httpPump_.Reset();
   context_.reset();
   http_.reset();
@@ -92,12 +100,25 @@ const std::string& TableSession::LocalPlayerId() const {
   return context_->gameManager->localPlayerID;
 }
 
+// The server takes the port it had last time when it is free, so that the addresses of its
+// pictures stay the same and a second start finds its picture cache up to date.
 void TableSession::StartServer() {
+  const std::filesystem::path folder = options_.dataFolder / "server";
   server::ServerConfig config;
-  config.port = 0;
   config.fastPace = options_.fastServer;
-  server_ = std::make_unique<server::GameServer>(config, options_.dataFolder / "server");
-  server_->Start();
+  config.port = LastPort(folder);
+  try {
+    server_ = std::make_unique<server::GameServer>(config, folder);
+    server_->Start();
+  } catch (const std::exception& e) {
+    if (config.port == 0) throw;
+    spdlog::info("port {} is taken ({}): the local server takes another", config.port, e.what());
+    server_.reset();
+    config.port = 0;
+    server_ = std::make_unique<server::GameServer>(config, folder);
+    server_->Start();
+  }
+  std::ofstream(folder / "last-port") << server_->Port() << '\n';
   const server::ServerFiles& files = server_->Files();
   deployment_.serverBaseAddress = "https://" + config.publicHost;
   deployment_.port = std::to_string(server_->Port());
@@ -125,6 +146,7 @@ void TableSession::BuildContext() {
   GameManagerSettings settings;
   settings.versionNumber = kGameVersion;
   settings.pushAppId = deployment_.pushAppId;
+  settings.hindiFont = settings.defaulthindiFont = LegacyDevanagari::kFontName;
   context_->MakeGameManager(settings).type = options_.table;
   context_->MakeLoginManager();
   AudioManager::Make(*context_);
@@ -146,7 +168,9 @@ void TableSession::RegisterScenes() {
   };
   table.onBuilt = [this](const TableSceneView& view, NetworkManager& net) { OnTableBuilt(view, net); };
   TableScene::Register(scenes_, *context_, std::move(table));
-  sceneLoaded_ = scenes_.onSceneLoaded.AddListener([this](Scene& s) { OnSceneLoaded(s.Name()); });
+  scenes_.onSceneLoaded.AddListener([this, alive = std::weak_ptr<bool>(alive_)](Scene& s) {
+    if (!alive.expired()) OnSceneLoaded(s.Name());
+  });
 }
 
 // The table scene's connection and views end with it.

@@ -120,7 +120,8 @@ class TableSession {
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
   Subscription httpPump_;
-  ListenerId sceneLoaded_ = 0;
+  // The scene manager may outlive this object: its listener checks this first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool atTable_ = false;
   NetworkManager* net_ = nullptr;
   std::unique_ptr<TableSceneView> view_;

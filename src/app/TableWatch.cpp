@@ -67,6 +67,17 @@ void TableWatch::TakeScreenshot() {
   std::fflush(stdout);
 }
 
+void TableWatch::PrintSceneButtons(ViewElement& root) {
+  if (!printTurns_) return;
+  for (const char* name : {"EnglishButton", "HindiButton", "GuestButton", "FacebookButton"}) {
+    ViewElement* button = root.FindDeep(name);
+    if (!button) continue;
+    const Vec2 at = window_.centreInWindow(*button);
+    std::printf("button %s at %ld %ld\n", name, std::lround(at.x), std::lround(at.y));
+  }
+  std::fflush(stdout);
+}
+
 void TableWatch::PrintPackButton() {
   const Vec2 at = window_.centreInWindow(session_.View()->tableElements->packButton->Owner());
   std::printf("pack button at %ld %ld\n", std::lround(at.x), std::lround(at.y));

@@ -1,7 +1,8 @@
 #pragma once
 // What an outside observer of the window needs to follow a game: once the local seat has been
 // dealt, a screenshot of the window (and a "screenshot PATH" line on stdout); at each start of
-// the local player's turn, where the Pack button lies in window pixels ("pack button at X Y").
+// the local player's turn, where the Pack button lies in window pixels ("pack button at X Y");
+// on the way to the table, where each start-up scene's buttons lie ("button NAME at X Y").
 // The gui test waits for these lines and clicks where it is told, so the click goes through the
 // real window, its canvas mapping and the input routing.
 //
@@ -43,6 +44,11 @@ class TableWatch {
   bool LocalTurn() const;
   void TakeScreenshot();
   void PrintPackButton();
+  // Called by the owner as each scene loads.
+ public:
+  void PrintSceneButtons(ViewElement& root);
+
+ private:
 
   Engine& engine_;
   TableSession& session_;

@@ -213,6 +213,7 @@ void LoadLevel::DownloadPicture(const std::string& key, const std::string& addre
     loadingText->text = "Download is in progress (" + std::to_string(imgCounter) + "/" +
                         std::to_string(downloadedImageLength) + ")";
   progress_ = 0;
+  ++downloads_;
   wr = context_.http.GetBytes(
       address, [this](double fraction) { progress_ = fraction; },
       [this, key, address, background](const HttpResult& result) {
@@ -229,7 +230,6 @@ void LoadLevel::OnPictureDownloaded(const std::string& key, const std::string& a
   if (!error.empty()) {
     url.DebugPrint("Image Error : " + error);
   } else {
-    ++downloaded_;
     url.DebugPrint("Image downloading : " + key + " : " + cache_.Path(key).string());
   }
   // A background download's picture was counted when it was checked.
@@ -241,7 +241,7 @@ void LoadLevel::EndOfPicture() {
   if (!downloadImagesQueue.empty() || isImagesDownloaded) return;
   isImagesDownloaded = true;
   downloadStarted = false;
-  spdlog::info("pictures: {} of {} downloaded, the list and pictures took {:.3f} s", downloaded_,
+  spdlog::info("pictures: {} of {} downloaded, the list and pictures took {:.3f} s", downloads_,
                downloadedImageLength,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count());
   SendVersionCheck();

@@ -83,7 +83,7 @@ class LoadLevel : public Component {
   PictureCache cache_;
   double progress_ = 0;
   std::chrono::steady_clock::time_point startedAt_;
-  int downloaded_ = 0;
+  int downloads_ = 0;  // started, in the foreground or not
   bool loaded_ = false;
 };
 

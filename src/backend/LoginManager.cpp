@@ -165,6 +165,7 @@ void LoginManager::AssignValuesAfterLogin(const std::string& text) {
   }
   CopyProfile(data);
   GameManager& gm = *context_.gameManager;
+  spdlog::info("logged in as {} with {} chips", gm.localPlayerID, gm.localPlayerChips);
   const PlayerDataResponse& r = data.response;
   if (!r.fbMultiMsg.empty())
     context_.services.alert->Show("Login Warning!", r.fbMultiMsg, AlertButton{"OK", {}});

@@ -134,6 +134,12 @@ class WindowedTableTest : public ::testing::Test {
 TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) {
   const fs::path screenshot = folder_ / "dealt.png";
   StartApp(screenshot);
+  // A first run: the language, then the guest login, each pressed where the window says.
+  for (const char* name : {"EnglishButton", "GuestButton"}) {
+    const auto button = app_->WaitForLine(Matching(std::string("^button ") + name + " at "), 60s);
+    ASSERT_TRUE(button) << "no " << name << "; see " << app_->Log();
+    ClickInAppWindow(Group(*button, "at ([0-9]+) ([0-9]+)", 1), Group(*button, "at ([0-9]+) ([0-9]+)", 2));
+  }
   const auto login = app_->WaitForLine(Containing("logged in as "), 60s);
   ASSERT_TRUE(login) << "no login; see " << app_->Log();
   const std::string player = Group(*login, "logged in as (\\S+)");
