@@ -14,6 +14,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
+#include "platform/text/LegacyDevanagari.h"
 #include "scenes/TableSceneBuilder.h"
 #include "server/bootstrap/GameServer.h"
 #include "server/ledger/SqliteLedger.h"
@@ -71,7 +72,8 @@ void Autoplay::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
 void Autoplay::OnHandled(const TableEvent& event, bool completed) {
   ++handled_;
   const std::string& kind = event.Data().responseMessage;
-  std::printf("push %-22s %s%s\n", kind.c_str(), SeatLine().c_str(), Refusal(event).c_str());
+  std::printf("push %-22s %s%s%s\n", kind.c_str(), SeatLine().c_str(), StatusLine().c_str(),
+              Refusal(event).c_str());
   std::fflush(stdout);
   if (!completed) Fail("the handler of \"" + kind + "\" failed");
   InviteGuest();
@@ -129,6 +131,15 @@ std::string Autoplay::Refusal(const TableEvent& event) {
   const TableResponseData& data = event.Data();
   if (data.IsSuccess()) return "";
   return " refused (" + data.status + "): " + data.popupMessageBody;
+}
+
+// The table's message as the player reads it: a Hindi text in Devanagari.
+std::string Autoplay::StatusLine() const {
+  const TableSceneView* view = session_.View();
+  const Label* message = view ? view->tableElements->messageText : nullptr;
+  if (!message || message->text.empty() || !message->Owner().ActiveInHierarchy()) return "";
+  const bool hindi = message->font == LegacyDevanagari::kFontName;
+  return "| " + (hindi ? LegacyDevanagari::ToUnicode(message->text) : message->text);
 }
 
 std::string Autoplay::SeatLine() const {

@@ -56,6 +56,7 @@ class Autoplay {
   void Fail(std::string why, bool fatal = false);
   void Finish();
   std::string SeatLine() const;
+  std::string StatusLine() const;
   static std::string Refusal(const TableEvent& event);
 
   Engine& engine_;
