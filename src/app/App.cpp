@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -44,6 +45,7 @@ App::~App() {
 bool App::NoDisplay() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
 
 int App::Run(int argc, char** argv) {
+  startedAt_ = std::chrono::steady_clock::now();
   CLI::App cli{"kesmarilo: Teen Patti card game"};
   options_.AddTo(cli);
   try {
@@ -71,6 +73,7 @@ void App::Start() {
   settings_ = std::make_unique<SettingsStore>(folder / "settings.db");
   scenes_ = std::make_unique<SceneManager>(*engine_);
   if (!options_.headless) OpenWindow();
+  if (window_) ReportFirstFrame();
   if (options_.autoplay)
     StartAutoplay(folder);
   else
@@ -90,6 +93,15 @@ void App::OpenWindow() {
     options_.headless = true;
     options_.autoplay = true;
   }
+}
+
+// How long a player waits for the first picture: the frame is drawn by the time this runs.
+void App::ReportFirstFrame() {
+  firstFrame_ = engine_->Add(Engine::Phase::Render, [this] {
+    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - startedAt_;
+    spdlog::info("first frame of {} drawn {:.0f} ms after start", scenes_->ActiveName(), since.count());
+    firstFrame_.Reset();
+  });
 }
 
 void App::StartAutoplay(const std::filesystem::path& folder) {
@@ -140,7 +152,8 @@ void App::OfferAnotherTable() {
 }
 
 void App::WatchTable(TableSession& session) {
-  if (options_.screenshotWhenDealt.empty() && !options_.printTurns) return;
+  if (options_.screenshotWhenDealt.empty() && !options_.printTurns && options_.sceneScreenshots.empty())
+    return;
   TableWatch::Window window;
   window.saveScreenshot = [this](const std::filesystem::path& path) {
     return window_->SaveScreenshot(path);
@@ -148,8 +161,11 @@ void App::WatchTable(TableSession& session) {
   window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
   watch_ = std::make_unique<TableWatch>(*engine_, session, std::move(window),
                                         options_.screenshotWhenDealt, options_.printTurns);
+  watch_->ShootScenes(options_.sceneScreenshots);
   scenes_->onSceneLoaded.AddListener([this](Scene& scene) {
-    if (watch_) watch_->PrintSceneButtons(scene.Root());
+    if (!watch_) return;
+    watch_->PrintSceneButtons(scene.Root());
+    watch_->SceneLoaded(scene.Name());
   });
 }
 

@@ -45,6 +45,9 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
                "Draw with SDL's software renderer even where a GPU is present");
   cli.add_option("--screenshot-when-dealt", o.screenshotWhenDealt,
                  "Save the window as a PNG once the local seat has its cards, and say so");
+  cli.add_option("--screenshot-scenes", o.sceneScreenshots,
+                 "Save the window as FOLDER/NAME.png two seconds after each scene loads")
+      ->check(CLI::ExistingDirectory);
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/core/Subscription.h"
 #include "platform/core/Vec.h"
@@ -47,6 +48,9 @@ class TableWatch {
   // Called by the owner as each scene loads.
  public:
   void PrintSceneButtons(ViewElement& root);
+  // Two seconds after each scene loads, a screenshot of it as `folder`/NAME.png.
+  void ShootScenes(std::filesystem::path folder) { sceneFolder_ = std::move(folder); }
+  void SceneLoaded(const std::string& name);
 
  private:
 
@@ -57,6 +61,9 @@ class TableWatch {
   bool printTurns_;
   double dealtAt_ = -1;
   bool inTurn_ = false;
+  std::filesystem::path sceneFolder_;
+  std::string sceneToShoot_;
+  double sceneShotAt_ = 0;
   Subscription update_;
 };
 

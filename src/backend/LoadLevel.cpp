@@ -134,7 +134,8 @@ void LoadLevel::Update() {
       FillSlider(dt);
   }
   if (downloadStarted && loadingSlider) loadingSlider->SetValue(static_cast<float>(progress_));
-  if (canReadResponsesFromImageQueue && !downloadImagesQueue.empty()) {
+  // Pictures already cached are checked all in this frame; a download holds the queue.
+  while (canReadResponsesFromImageQueue && !downloadImagesQueue.empty()) {
     canReadResponsesFromImageQueue = false;
     std::string entry = std::move(downloadImagesQueue.front());
     downloadImagesQueue.pop_front();

@@ -29,6 +29,7 @@ ViewElement& Backdrop(ViewElement& root, const std::string& subtitle) {
   backdrop.AddComponent<Image>().color = kBackdrop;
   Image& felt = Node(backdrop, "Felt", {0.f, 40.f}, {1100.f, 520.f}).AddComponent<Image>();
   felt.sprite = "table:felt";
+  felt.color = kFelt;
   Text(backdrop, "Title", {0.f, 230.f}, {900.f, 90.f}, "Teen Patti", 72, kGold);
   Text(backdrop, "Subtitle", {0.f, 165.f}, {900.f, 40.f}, subtitle, 28);
   return backdrop;

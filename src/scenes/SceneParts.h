@@ -18,6 +18,7 @@ class ViewElement;
 namespace scene_parts {
 
 inline constexpr Color kBackdrop = Color::FromBytes(18, 22, 40);
+inline constexpr Color kFelt = Color::FromBytes(20, 95, 60);
 inline constexpr Color kPanel = Color::FromBytes(28, 30, 48, 240);
 inline constexpr Color kGold = Color::FromBytes(255, 210, 90);
 inline constexpr Color kButton = Color::FromBytes(200, 150, 40);
