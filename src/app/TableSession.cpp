@@ -23,7 +23,10 @@
 #include "platform/socketio/SocketIoClient.h"
 #include "platform/text/LegacyDevanagari.h"
 #include "app/StandInMainMenu.h"
+#include "backend/LocalizationManager.h"
 #include "backend/LoginManager.h"
+#include "backend/SettingsKeys.h"
+#include "platform/store/SettingsStore.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/LoginScene.h"
 #include "scenes/SelectLanguageScene.h"
@@ -149,7 +152,23 @@ void TableSession::BuildContext() {
   settings.hindiFont = settings.defaulthindiFont = LegacyDevanagari::kFontName;
   context_->MakeGameManager(settings).type = options_.table;
   context_->MakeLoginManager();
+  LoadTextTable();
   AudioManager::Make(*context_);
+}
+
+// The language chosen on an earlier run; a first run loads its table when the player chooses.
+void TableSession::LoadTextTable() {
+  std::filesystem::path folder = options_.readOnlyFolder;
+  if (folder.empty()) {
+    std::error_code error;
+    folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "data";
+  }
+  LocalizationManager& texts = context_->MakeLocalizationManager(folder / "text");
+  texts._hiFont = LegacyDevanagari::kFontName;
+  if (!settings_.HasKey(settings_keys::kLanguage)) return;
+  const bool hindi = settings_.GetInt(settings_keys::kLanguage) == 1;
+  texts.LoadLocalizedText(hindi ? LocalizationManager::kHindiTable : LocalizationManager::kEnglishTable,
+                          false);
 }
 
 void TableSession::RegisterScenes() {

@@ -47,6 +47,8 @@ struct TableSessionOptions {
   // its own, or the embedded server's do.
   DeploymentSettings deployment;
   std::filesystem::path dataFolder;
+  // The files shipped with the app; empty: "data" beside the program's bin folder.
+  std::filesystem::path readOnlyFolder;
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
 };
 
@@ -98,6 +100,7 @@ class TableSession {
   void StartServer();
   void ConfigureServer();
   void BuildContext();
+  void LoadTextTable();
   void RegisterScenes();
   void OnSceneLoaded(const std::string& name);
   void OnMainMenu();

@@ -3,6 +3,7 @@
 #include "backend/AnalyticsManager.h"
 #include "backend/DeploymentSettings.h"
 #include "backend/GameManager.h"
+#include "backend/LocalizationManager.h"
 #include "backend/LoginManager.h"
 #include "backend/URL.h"
 #include "platform/scene/SceneManager.h"
@@ -17,6 +18,8 @@ GameContext::~GameContext() {
   // The global state's answers and timers refer to the others: it goes first, after the
   // companion that refers to it.
   ownedLoginManager_.reset();
+  ownedLocalization_.reset();
+  localization = nullptr;
   ownedGameManager_.reset();
   gameManager = nullptr;
   ownedAnalytics_.reset();
@@ -59,6 +62,14 @@ LoginManager& GameContext::MakeLoginManager() {
     if (gameManager) gameManager->loginManager = ownedLoginManager_.get();
   }
   return *ownedLoginManager_;
+}
+
+LocalizationManager& GameContext::MakeLocalizationManager(const std::filesystem::path& folder) {
+  if (!ownedLocalization_) {
+    ownedLocalization_ = std::make_unique<LocalizationManager>(*this, folder);
+    localization = ownedLocalization_.get();
+  }
+  return *localization;
 }
 
 SoundEffects& GameContext::AdoptSound(std::unique_ptr<SoundEffects> candidate) {

@@ -55,6 +55,7 @@ void LoadingScene::Register(SceneManager& scenes, GameContext& context, Options 
   scenes.Register(context.url->LOADING_SCENE, [&context, options](Scene& scene) {
     ViewElement& root = scene.Root();
     Backdrop(root, "Loading");
+    KeyedText(context, *root.Find("Backdrop/Subtitle"), "loading_title");
     LoadLevel& level = root.AddComponent<LoadLevel>(context);
     level.timer = options.timer;
     BuildBar(root, level);

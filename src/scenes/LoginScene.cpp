@@ -36,16 +36,19 @@ ViewElement& BuildBlockedPopup(ViewElement& root, GameContext& context) {
 void LoginScene::Register(SceneManager& scenes, GameContext& context) {
   scenes.Register(context.url->LOGIN_SCENE, [&context](Scene& scene) {
     ViewElement& root = scene.Root();
-    Backdrop(root, "Sign in to play");
+    Backdrop(root, "Start the game");
+    KeyedText(context, *root.Find("Backdrop/Subtitle"), "login_subtitle");
     LoadLoginElements& login = root.AddComponent<LoadLoginElements>(context);
     LabelledButton social = ButtonNode(root, "FacebookButton", {0.f, 40.f}, {440.f, 84.f},
                                        "Login with Facebook", kSocial);
     social.label->color = Color::White();
+    context.gameManager->LanguageConverter(*social.label, "fesbUk me' jaye -", "Login with Facebook");
     Text(root, "FreeChipsCaption", {-60.f, -25.f}, {300.f, 34.f}, "Free chips on sign-in:", 22);
     login.fbChipsTextOnly = &Text(root, "FreeChips", {140.f, -25.f}, {140.f, 34.f}, "", 24, kGold);
     login.fbChipsTextOnly->alignment = TextAlign::MiddleLeft;
     LabelledButton guest = ButtonNode(root, "GuestButton", {0.f, -120.f}, {440.f, 84.f},
                                       "Play as Guest");
+    KeyedText(context, guest.label->Owner(), "guest_button");
     social.button->onClick.AddListener([&login] { login.FacebookLogin(); });
     guest.button->onClick.AddListener([&login] { login.GuestLogin(); });
     context.MakeLoginManager().openBlockIDGO = BuildBlockedPopup(root, context).Ref();

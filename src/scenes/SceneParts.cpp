@@ -1,5 +1,8 @@
 #include "scenes/SceneParts.h"
 
+#include "backend/GameContext.h"
+#include "backend/LocalizationManager.h"
+#include "backend/LocalizedText.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
@@ -56,6 +59,12 @@ ViewElement& Popup(ViewElement& parent, std::string name, Vec2 size, const std::
   Text(panel, "Title", {0.f, size.y / 2 - 40.f}, {size.x - 40.f, 50.f}, title, 34, kGold);
   shade.SetActive(false);
   return shade;
+}
+
+void KeyedText(GameContext& context, ViewElement& element, std::string key) {
+  LocalizationManager* texts = context.localization;
+  if (!texts || !texts->GetIsReady() || texts->localizedText.empty()) return;
+  element.AddComponent<LocalizedText>(*texts, std::move(key)).Begin();
 }
 
 Slider& Bar(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {

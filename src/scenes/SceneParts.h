@@ -12,6 +12,7 @@ namespace kp {
 
 class Button;
 class Label;
+class GameContext;
 class Slider;
 class ViewElement;
 
@@ -38,6 +39,9 @@ LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, 
                           std::string text, Color color = kButton);
 // A hidden panel over the screen, dimming what lies under it and taking its taps.
 ViewElement& Popup(ViewElement& parent, std::string name, Vec2 size, const std::string& title);
+// The label on `element` shows the text table's value of `key` once a table is loaded; before
+// the first choice of a language it keeps its English text.
+void KeyedText(GameContext& context, ViewElement& element, std::string key);
 // A bar of `size` whose gold fill follows the slider on the same element.
 Slider& Bar(ViewElement& parent, std::string name, Vec2 position, Vec2 size);
 

@@ -40,6 +40,10 @@ const Case kTexts[] = {
     {"mufils", "मुफलिस", "Muflis"},
     {"^ae$a jaekr", "छोटा जोकर", "Lowest joker"},
     {"b@a jaekr", "बडा जोकर", "Highest joker"},
+    // The game's own text table.
+    {"lae@ hae rha heW -", "लोड हो रहा है ।", "Loading"},
+    {"%el xuä kre'", "खेल शुरू करें", "Start the game"},
+    {"mehman bnkr %ele'", "मेहमान बनकर खेलें", "Play as Guest"},
 };
 
 TEST(LegacyDevanagariTest, EveryHindiTextOfTheGameReadsAsHindi) {
