@@ -65,6 +65,8 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("device_limit", deviceLimit, "most devices per account (0: no limit)");
   f("refuse_other_location", refuseOtherLocation,
     "refuse a login from another device while the account sits at a table");
+  f("refuse_every_login", refuseEveryLogin,
+    "refuse every login as \"block\", \"otherlocation\" or \"deviceLimit\" (empty: none)");
   f("fast_pace", fastPace, "test pace: whole games in seconds (overrides the pace settings)");
   f("turn_time", turnTime, "seconds of one turn");
   f("side_show_time", sideShowTime, "seconds to answer a side show");
@@ -161,6 +163,9 @@ void ServerConfig::Validate() const {
   require(maxSlotChaalAmount > 0 && maxSlotChaalAmount <= INT64_MAX / 50, "max_slot_chaal_amount");
   require(vipPurchaseChips >= 0 && deviceLimit >= 0, "device_limit");
   require(sessionLifetime >= 1, "session_lifetime");
+  require(refuseEveryLogin.empty() || refuseEveryLogin == "block" ||
+              refuseEveryLogin == "otherlocation" || refuseEveryLogin == "deviceLimit",
+          "refuse_every_login");
   require(botCount >= 0 && botCount <= 100000, "bot_count");
   require(botsPerTable >= 0 && botsPerTable <= 4, "bots_per_table");
   require(turnTime > 0 && sideShowTime > 0 && pauseBetweenGames >= 0, "turn_time");

@@ -68,6 +68,8 @@ struct ServerConfig {
   std::vector<std::string> blockedPlayers;
   std::int64_t deviceLimit = 0;      // most distinct devices per account; 0: no limit
   bool refuseOtherLocation = false;  // refuse a login from another device while seated
+  // Refuse every login with this kind ("block", "otherlocation", "deviceLimit"); empty: none.
+  std::string refuseEveryLogin;
 
   // The table.
   bool fastPace = false;             // whole games in seconds, for tests

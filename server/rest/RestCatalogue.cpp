@@ -219,20 +219,24 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request, std::string* se
   login.startChips = config.startChips;
   login.startForceSideShows = config.startForceSideShows;
 
-  for (auto& blocked : config.blockedPlayers)
-    if (blocked == login.playerId) Refuse("Your account has been blocked.", "block");
+  const std::string& every = config.refuseEveryLogin;
+  if (every == "block" || std::ranges::find(config.blockedPlayers, login.playerId) !=
+                              config.blockedPlayers.end())
+    Refuse("Your account has been blocked.", "block");
   if (!login.facebook && login.playerId != login.deviceId)
     Refuse("A guest plays as the device he logs in from.", "Oh Snap!", "invalid");
   auto before = context_.ledger.FindProfile(login.playerId);
   if (context_.hub.IsBot(login.playerId) ||
       (before && (before->account.facebook == "1") != login.facebook))
     Refuse("This account cannot be used from here.", "Oh Snap!", "invalid");
-  if (before && config.refuseOtherLocation && before->deviceId != login.deviceId &&
-      context_.hub.IsSeated(login.playerId))
+  if (every == "otherlocation" ||
+      (before && config.refuseOtherLocation && before->deviceId != login.deviceId &&
+       context_.hub.IsSeated(login.playerId)))
     Refuse("You are playing from another location.", "otherlocation");
-  if (config.deviceLimit > 0 && before &&
-      !context_.ledger.KnowsDevice(login.playerId, login.deviceId) &&
-      context_.ledger.DeviceCount(login.playerId) >= config.deviceLimit)
+  if (every == "deviceLimit" ||
+      (config.deviceLimit > 0 && before &&
+       !context_.ledger.KnowsDevice(login.playerId, login.deviceId) &&
+       context_.ledger.DeviceCount(login.playerId) >= config.deviceLimit))
     Refuse("This account is used on too many devices.", "Device Limit!", "deviceLimit");
 
   auto p = context_.ledger.Login(login);

@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -44,6 +45,7 @@ App::~App() {
 bool App::NoDisplay() { return !Set("DISPLAY") && !Set("WAYLAND_DISPLAY"); }
 
 int App::Run(int argc, char** argv) {
+  startedAt_ = std::chrono::steady_clock::now();
   CLI::App cli{"kesmarilo: Teen Patti card game"};
   options_.AddTo(cli);
   try {
@@ -71,6 +73,7 @@ void App::Start() {
   settings_ = std::make_unique<SettingsStore>(folder / "settings.db");
   scenes_ = std::make_unique<SceneManager>(*engine_);
   if (!options_.headless) OpenWindow();
+  if (window_) ReportFirstFrame();
   if (options_.autoplay)
     StartAutoplay(folder);
   else
@@ -92,11 +95,21 @@ void App::OpenWindow() {
   }
 }
 
+// How long a player waits for the first picture: the frame is drawn by the time this runs.
+void App::ReportFirstFrame() {
+  firstFrame_ = engine_->Add(Engine::Phase::Render, [this] {
+    const std::chrono::duration<double, std::milli> since = std::chrono::steady_clock::now() - startedAt_;
+    spdlog::info("first frame of {} drawn {:.0f} ms after start", scenes_->ActiveName(), since.count());
+    firstFrame_.Reset();
+  });
+}
+
 void App::StartAutoplay(const std::filesystem::path& folder) {
   options_.autoplayOptions.dataFolder = folder;
   autoplay_ = std::make_unique<Autoplay>(*engine_, *scenes_, *settings_, options_.autoplayOptions);
-  firstScene_ = Autoplay::kWaitScene;
+  firstScene_ = TableSession::kFirstScene;
   autoplay_->Start();
+  if (window_) WatchTable(autoplay_->Session());
 }
 
 // The player at the table, with the mouse. There is no lobby yet: a table that cannot be
@@ -108,9 +121,9 @@ void App::StartSession(const std::filesystem::path& folder) {
   session_ = std::make_unique<TableSession>(*engine_, *scenes_, *settings_, std::move(options),
                                             SessionHooks());
   window_->InstallServices(session_->GetServices());
-  firstScene_ = TableSession::kWaitScene;
+  firstScene_ = TableSession::kFirstScene;
   session_->Start();
-  WatchTable();
+  WatchTable(*session_);
 }
 
 TableSession::Hooks App::SessionHooks() {
@@ -138,15 +151,22 @@ void App::OfferAnotherTable() {
       AlertButton{"Close", [this] { engine_->Quit(); }});
 }
 
-void App::WatchTable() {
-  if (options_.screenshotWhenDealt.empty() && !options_.printTurns) return;
+void App::WatchTable(TableSession& session) {
+  if (options_.screenshotWhenDealt.empty() && !options_.printTurns && options_.sceneScreenshots.empty())
+    return;
   TableWatch::Window window;
   window.saveScreenshot = [this](const std::filesystem::path& path) {
     return window_->SaveScreenshot(path);
   };
   window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
-  watch_ = std::make_unique<TableWatch>(*engine_, *session_, std::move(window),
+  watch_ = std::make_unique<TableWatch>(*engine_, session, std::move(window),
                                         options_.screenshotWhenDealt, options_.printTurns);
+  watch_->ShootScenes(options_.sceneScreenshots);
+  scenes_->onSceneLoaded.AddListener([this](Scene& scene) {
+    if (!watch_) return;
+    watch_->PrintSceneButtons(scene.Root());
+    watch_->SceneLoaded(scene.Name());
+  });
 }
 
 void App::RegisterScenes() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "app/Autoplay.h"
 #include "app/TableSession.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Subscription.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/SettingsStore.h"
 
@@ -54,8 +56,9 @@ class App {
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
   void OfferAnotherTable();
-  void WatchTable();
+  void WatchTable(TableSession& session);
   void RegisterScenes();
+  void ReportFirstFrame();
   std::uint64_t Loop();
   int ExitCode() const;
 
@@ -69,6 +72,8 @@ class App {
   std::unique_ptr<TableWatch> watch_;
   std::string firstScene_ = kBootScene;
   bool sessionFailed_ = false;
+  std::chrono::steady_clock::time_point startedAt_;
+  Subscription firstFrame_;
 };
 
 }  // namespace kp

@@ -20,6 +20,8 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
   cli.add_option("--table", a.table, "Kind of table to play at")
       ->check(CLI::IsMember({"limit", "nolimit", "variation_limit", "variation_nolimit",
                              "private", "OLC"}));
+  cli.add_option("--language", a.language, "The language the bot picks on a first run")
+      ->check(CLI::IsMember({"en", "hi"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
 }
@@ -43,6 +45,9 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
                "Draw with SDL's software renderer even where a GPU is present");
   cli.add_option("--screenshot-when-dealt", o.screenshotWhenDealt,
                  "Save the window as a PNG once the local seat has its cards, and say so");
+  cli.add_option("--screenshot-scenes", o.sceneScreenshots,
+                 "Save the window as FOLDER/NAME.png two seconds after each scene loads")
+      ->check(CLI::ExistingDirectory);
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
 }

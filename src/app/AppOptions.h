@@ -25,6 +25,7 @@ struct AppOptions {
   std::string configFile;  // TOML with a [deployment] table
   bool softwareRenderer = false;
   std::filesystem::path screenshotWhenDealt;
+  std::filesystem::path sceneScreenshots;  // a folder: each scene as NAME.png
   bool printTurns = false;
 
   // Every option of the program, bound to the fields above.

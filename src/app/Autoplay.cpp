@@ -9,8 +9,12 @@
 #include "app/TableBot.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
+#include "platform/text/LegacyDevanagari.h"
 #include "scenes/TableSceneBuilder.h"
 #include "server/bootstrap/GameServer.h"
 #include "server/ledger/SqliteLedger.h"
@@ -28,7 +32,8 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
                    AutoplayOptions options)
     : engine_(engine),
       options_(std::move(options)),
-      session_(engine, scenes, settings, options_, Hooks()) {}
+      session_(engine, scenes, settings, options_, Hooks()),
+      scenes_(scenes) {}
 
 Autoplay::~Autoplay() {
   guest_.reset();
@@ -51,6 +56,9 @@ TableSession::Hooks Autoplay::Hooks() {
 }
 
 void Autoplay::Start() {
+  scenes_.onSceneLoaded.AddListener([this, alive = std::weak_ptr<bool>(alive_)](Scene& s) {
+    if (!alive.expired()) OnSceneLoaded(s.Name());
+  });
   session_.Start();
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });
@@ -64,7 +72,8 @@ void Autoplay::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
 void Autoplay::OnHandled(const TableEvent& event, bool completed) {
   ++handled_;
   const std::string& kind = event.Data().responseMessage;
-  std::printf("push %-22s %s%s\n", kind.c_str(), SeatLine().c_str(), Refusal(event).c_str());
+  std::printf("push %-22s %s%s%s\n", kind.c_str(), SeatLine().c_str(), StatusLine().c_str(),
+              Refusal(event).c_str());
   std::fflush(stdout);
   if (!completed) Fail("the handler of \"" + kind + "\" failed");
   InviteGuest();
@@ -124,6 +133,15 @@ std::string Autoplay::Refusal(const TableEvent& event) {
   return " refused (" + data.status + "): " + data.popupMessageBody;
 }
 
+// The table's message as the player reads it: a Hindi text in Devanagari.
+std::string Autoplay::StatusLine() const {
+  const TableSceneView* view = session_.View();
+  const Label* message = view ? view->tableElements->messageText : nullptr;
+  if (!message || message->text.empty() || !message->Owner().ActiveInHierarchy()) return "";
+  const bool hindi = message->font == LegacyDevanagari::kFontName;
+  return "| " + (hindi ? LegacyDevanagari::ToUnicode(message->text) : message->text);
+}
+
 std::string Autoplay::SeatLine() const {
   std::string line;
   const TableSceneView* view = session_.View();
@@ -138,8 +156,24 @@ std::string Autoplay::SeatLine() const {
   return line;
 }
 
+void Autoplay::OnSceneLoaded(const std::string& name) {
+  std::printf("scene %s\n", name.c_str());
+  std::fflush(stdout);
+  if (name == "SelectLanguage") pendingPress_ = options_.language == "hi" ? "HindiButton" : "EnglishButton";
+  if (name == "LoginScene") pendingPress_ = "GuestButton";
+}
+
+// A frame after the scene came up, as a player's press would come.
+void Autoplay::PressPending() {
+  if (pendingPress_.empty()) return;
+  ViewElement* element = scenes_.Find(std::exchange(pendingPress_, ""));
+  Button* button = element ? element->GetComponent<Button>() : nullptr;
+  if (!button || !button->Click()) Fail("the bot found no button to press", true);
+}
+
 void Autoplay::Watch() {
   if (finished_) return;
+  PressPending();
   if (engine_.UnscaledTime() > deadline_)
     Fail("timed out after " + std::to_string(games_) + " games", true);
 }

@@ -1,5 +1,7 @@
 #include "app/PrivateTableGuest.h"
 
+#include "backend/LoginManager.h"
+
 #include <spdlog/spdlog.h>
 
 #include <utility>
@@ -65,8 +67,8 @@ void PrivateTableGuest::Ask(const std::string& api, const std::string& json, std
 
 void PrivateTableGuest::Login(const std::string& device) {
   const URL& url = *context_.url;
-  Ask(url.USER_LOGIN_API, TableSession::GuestLoginRequest(device), "the guest's login",
-      [this](const std::string& text) {
+  Ask(url.USER_LOGIN_API, LoginManager::LoginRequest(device, device, "false", device, device, "0"),
+      "the guest's login", [this](const std::string& text) {
     const PlayerData answer = PlayerData::CreateFromJSON(text);
     if (!answer.IsSuccess()) return onFailed_("the guest's login refused: " + answer.popupMessageBody);
     playerId_ = answer.response.playerId;

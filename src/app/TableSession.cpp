@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <fstream>
 #include <initializer_list>
 #include <utility>
 
@@ -20,6 +21,15 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/services/DesktopServices.h"
 #include "platform/socketio/SocketIoClient.h"
+#include "platform/text/LegacyDevanagari.h"
+#include "app/StandInMainMenu.h"
+#include "backend/LocalizationManager.h"
+#include "backend/LoginManager.h"
+#include "backend/SettingsKeys.h"
+#include "platform/store/SettingsStore.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/LoginScene.h"
+#include "scenes/SelectLanguageScene.h"
 #include "scenes/TableScene.h"
 #include "scenes/TableSceneBuilder.h"
 #include "server/bootstrap/GameServer.h"
@@ -33,6 +43,13 @@ std::pair<std::string, std::string> SplitServer(const std::string& address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon < 8) return {address, "8443"};
   return {address.substr(0, colon), address.substr(colon + 1)};
+}
+
+std::int64_t LastPort(const std::filesystem::path& folder) {
+  std::int64_t port = 0;
+  std::ifstream in(folder / "last-port");
+  if (!(in >> port) || port < 1024 || port > 65535) return 0;
+  return port;
 }
 
 Services MakeServices(const TableSessionOptions& options) {
@@ -53,12 +70,6 @@ std::string TableSession::RequestJson(
   }
   w.EndObject();
   return out;
-}
-
-std::string TableSession::GuestLoginRequest(const std::string& device) {
-  return RequestJson({{"playerId", device}, {"type", device}, {"type_facebook", "false"},
-                      {"deviceType", "Android"}, {"notificationID", "123"}, {"name", device},
-                      {"deviceId", device}});
 }
 
 TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,
@@ -86,19 +97,31 @@ void TableSession::Start() {
   deployment_.Validate();
   BuildContext();
   RegisterScenes();
-  Login();
 }
 
 const std::string& TableSession::LocalPlayerId() const {
   return context_->gameManager->localPlayerID;
 }
 
+// The server takes the port it had last time when it is free, so that the addresses of its
+// pictures stay the same and a second start finds its picture cache up to date.
 void TableSession::StartServer() {
+  const std::filesystem::path folder = options_.dataFolder / "server";
   server::ServerConfig config;
-  config.port = 0;
   config.fastPace = options_.fastServer;
-  server_ = std::make_unique<server::GameServer>(config, options_.dataFolder / "server");
-  server_->Start();
+  config.port = LastPort(folder);
+  try {
+    server_ = std::make_unique<server::GameServer>(config, folder);
+    server_->Start();
+  } catch (const std::exception& e) {
+    if (config.port == 0) throw;
+    spdlog::info("port {} is taken ({}): the local server takes another", config.port, e.what());
+    server_.reset();
+    config.port = 0;
+    server_ = std::make_unique<server::GameServer>(config, folder);
+    server_->Start();
+  }
+  std::ofstream(folder / "last-port") << server_->Port() << '\n';
   const server::ServerFiles& files = server_->Files();
   deployment_.serverBaseAddress = "https://" + config.publicHost;
   deployment_.port = std::to_string(server_->Port());
@@ -123,15 +146,39 @@ void TableSession::BuildContext() {
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();
-  context_->MakeGameManager(GameManagerSettings{});
+  GameManagerSettings settings;
+  settings.versionNumber = kGameVersion;
+  settings.pushAppId = deployment_.pushAppId;
+  settings.hindiFont = settings.defaulthindiFont = LegacyDevanagari::kFontName;
+  context_->MakeGameManager(settings).type = options_.table;
+  context_->MakeLoginManager();
+  LoadTextTable();
   AudioManager::Make(*context_);
+}
+
+// The language chosen on an earlier run; a first run loads its table when the player chooses.
+void TableSession::LoadTextTable() {
+  std::filesystem::path folder = options_.readOnlyFolder;
+  if (folder.empty()) {
+    std::error_code error;
+    folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().parent_path() / "data";
+  }
+  LocalizationManager& texts = context_->MakeLocalizationManager(folder / "text");
+  texts._hiFont = LegacyDevanagari::kFontName;
+  if (!settings_.HasKey(settings_keys::kLanguage)) return;
+  const bool hindi = settings_.GetInt(settings_keys::kLanguage) == 1;
+  texts.LoadLocalizedText(hindi ? LocalizationManager::kHindiTable : LocalizationManager::kEnglishTable,
+                          false);
 }
 
 void TableSession::RegisterScenes() {
   const URL& url = *context_->url;
-  if (!scenes_.IsRegistered(kWaitScene)) scenes_.Register(kWaitScene, [](Scene&) {});
-  RegisterAwayScene(url.MAIN_MENU_SCENE);
-  RegisterAwayScene(url.LOADING_SCENE);
+  LoadingScene::Options loading;
+  if (options_.fastServer) loading.timer = 1.f;  // tests: the bar's fill is pacing, not work
+  LoadingScene::Register(scenes_, *context_, loading);
+  SelectLanguageScene::Register(scenes_, *context_);
+  LoginScene::Register(scenes_, *context_);
+  StandInMainMenu::Register(scenes_, url.MAIN_MENU_SCENE, [this] { OnMainMenu(); });
   TableScene::Options table;
   table.makeSocket = [this] {
     SocketIoSettings settings;
@@ -147,16 +194,26 @@ void TableSession::RegisterScenes() {
   };
   table.onBuilt = [this](const TableSceneView& view, NetworkManager& net) { OnTableBuilt(view, net); };
   TableScene::Register(scenes_, *context_, std::move(table));
+  scenes_.onSceneLoaded.AddListener([this, alive = std::weak_ptr<bool>(alive_)](Scene& s) {
+    if (!alive.expired()) OnSceneLoaded(s.Name());
+  });
 }
 
-// Where the table sends a leaving player; a scene the app registered itself is kept.
-void TableSession::RegisterAwayScene(const std::string& name) {
-  if (scenes_.IsRegistered(name)) return;
-  scenes_.Register(name, [this, name](Scene&) {
-    net_ = nullptr;  // the table scene has ended
-    view_.reset();
-    if (hooks_.onLeft) hooks_.onLeft(name);
-  });
+// The table scene's connection and views end with it.
+void TableSession::OnSceneLoaded(const std::string& name) {
+  if (name == context_->url->TABLE_SCENE) return;
+  atTable_ = false;
+  net_ = nullptr;
+  view_.reset();
+}
+
+// Coming from a table, the player was sent away; else the login has just let them in.
+void TableSession::OnMainMenu() {
+  if (std::exchange(atTable_, false)) {
+    if (hooks_.onLeft) hooks_.onLeft(context_->url->MAIN_MENU_SCENE);
+    return;
+  }
+  AskTableList();
 }
 
 RestRequestOptions TableSession::Failing(std::string what, std::string logTag) {
@@ -169,22 +226,6 @@ RestRequestOptions TableSession::Failing(std::string what, std::string logTag) {
 void TableSession::Fail(const std::string& why) {
   spdlog::error("table session: {}", why);
   if (hooks_.onFailed) hooks_.onFailed(why);
-}
-
-void TableSession::Login() {
-  GameManager& gm = *context_->gameManager;
-  const std::string request = GuestLoginRequest(services_->device->UniqueId());
-  URL& url = *context_->url;
-  url.GetRecord<PlayerData>(url.USER_LOGIN_API, request, [this, &gm](const PlayerData& answer) {
-    if (!answer.IsSuccess()) return Fail("login refused: " + answer.popupMessageBody);
-    const PlayerDataResponse& me = answer.response;
-    gm.localPlayerID = me.playerId;
-    gm.localPlayerName = me.name;
-    spdlog::info("logged in as {} with {} chips", me.playerId, me.chips);
-    if (!me.host.empty() && !me.tbid.empty())
-      return OpenTable(me.host, me.port, me.tbid, options_.table, "");
-    AskTableList();
-  }, Failing("login"));
 }
 
 void TableSession::JoinTable() { AskTableList(); }
@@ -226,6 +267,7 @@ void TableSession::OpenTable(const std::string& host, const std::string& port,
 }
 
 void TableSession::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
+  atTable_ = true;
   net_ = &net;
   view_ = std::make_unique<TableSceneView>(view);
   net.onHandled = [this](const TableEvent& event, bool completed) {

@@ -1,8 +1,8 @@
 #pragma once
 // The road from nothing to a seat at a table, with nobody choosing in a lobby: starts the local
-// game server on loopback (unless a server is configured), builds the context the table scene
-// uses, logs in as a guest ("onUserLogin"), asks for a table ("tableList", then "findTable")
-// and opens the table scene. From there the player plays: with the mouse in the window, or a
+// game server on loopback (unless a server is configured), builds the context the scenes use,
+// registers the loading, language and login scenes, and a stand-in main menu that asks for a
+// table ("tableList", then "findTable") and opens the table scene. From there the player plays: with the mouse in the window, or a
 // bot in autoplay, which hooks in through the Hooks. The session itself never ends the run;
 // it reports a failed step, and a table that sends the player away, to its owner.
 //
@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "backend/DeploymentSettings.h"
+#include "platform/core/Event.h"
 #include "platform/core/Subscription.h"
 
 namespace kp {
@@ -46,13 +47,17 @@ struct TableSessionOptions {
   // its own, or the embedded server's do.
   DeploymentSettings deployment;
   std::filesystem::path dataFolder;
+  // The files shipped with the app; empty: "data" beside the program's bin folder.
+  std::filesystem::path readOnlyFolder;
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
 };
 
 class TableSession {
  public:
-  // The scene shown until the table opens.
-  static constexpr const char* kWaitScene = "TableSessionWait";
+  // The first scene of the road.
+  static constexpr const char* kFirstScene = "LoadingScene";
+  // The version of this build, which the server must name for the road to go on.
+  static constexpr const char* kGameVersion = "1.0";
 
   struct Hooks {
     // The table scene is up; its connection is about to start.
@@ -74,11 +79,8 @@ class TableSession {
   // A REST request record: every value a text, in the order given.
   static std::string RequestJson(
       std::initializer_list<std::pair<const char*, std::string>> fields);
-  // The "onUserLogin" request of a guest on the device `device`.
-  static std::string GuestLoginRequest(const std::string& device);
-
-  // Starts the server and the context, registers the scenes and logs in; the table opens a few
-  // frames later. Throws std::exception when the server or the context cannot start.
+  // Starts the server and the context and registers the scenes; loading kFirstScene starts
+  // the road. Throws std::exception when the server or the context cannot start.
   void Start();
   // Asks for a table of the session's kind again (after the player was sent away).
   void JoinTable();
@@ -98,11 +100,12 @@ class TableSession {
   void StartServer();
   void ConfigureServer();
   void BuildContext();
+  void LoadTextTable();
   void RegisterScenes();
-  void RegisterAwayScene(const std::string& name);
+  void OnSceneLoaded(const std::string& name);
+  void OnMainMenu();
   RestRequestOptions Failing(std::string what, std::string logTag = "");
   void Fail(const std::string& why);
-  void Login();
   void AskTableList();
   void AskTable(const std::string& bootAmount);
   void OpenTable(const std::string& host, const std::string& port, const std::string& tbid,
@@ -120,6 +123,9 @@ class TableSession {
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
   Subscription httpPump_;
+  // The scene manager may outlive this object: its listener checks this first.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool atTable_ = false;
   NetworkManager* net_ = nullptr;
   std::unique_ptr<TableSceneView> view_;
 };

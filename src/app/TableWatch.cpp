@@ -34,7 +34,17 @@ TableWatch::TableWatch(Engine& engine, TableSession& session, Window window,
   update_ = engine.Add(Engine::Phase::Render, [this] { Look(); });
 }
 
+void TableWatch::SceneLoaded(const std::string& name) {
+  if (sceneFolder_.empty()) return;
+  sceneToShoot_ = name;
+  sceneShotAt_ = engine_.UnscaledTime() + 2.0;
+}
+
 void TableWatch::Look() {
+  if (!sceneToShoot_.empty() && engine_.UnscaledTime() >= sceneShotAt_) {
+    const std::filesystem::path path = sceneFolder_ / (std::exchange(sceneToShoot_, "") + ".png");
+    if (window_.saveScreenshot(path)) std::printf("screenshot %s\n", path.c_str());
+  }
   if (!session_.View()) return;
   if (!screenshot_.empty()) {
     if (dealtAt_ < 0 && LocalSeatDealt()) dealtAt_ = engine_.Time();
@@ -64,6 +74,17 @@ void TableWatch::TakeScreenshot() {
     return;
   }
   std::printf("screenshot %s\n", path.c_str());
+  std::fflush(stdout);
+}
+
+void TableWatch::PrintSceneButtons(ViewElement& root) {
+  if (!printTurns_) return;
+  for (const char* name : {"EnglishButton", "HindiButton", "GuestButton", "FacebookButton"}) {
+    ViewElement* button = root.FindDeep(name);
+    if (!button) continue;
+    const Vec2 at = window_.centreInWindow(*button);
+    std::printf("button %s at %ld %ld\n", name, std::lround(at.x), std::lround(at.y));
+  }
   std::fflush(stdout);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What an outside observer of the window needs to follow a game: once the local seat has been
 // dealt, a screenshot of the window (and a "screenshot PATH" line on stdout); at each start of
-// the local player's turn, where the Pack button lies in window pixels ("pack button at X Y").
+// the local player's turn, where the Pack button lies in window pixels ("pack button at X Y");
+// on the way to the table, where each start-up scene's buttons lie ("button NAME at X Y").
 // The gui test waits for these lines and clicks where it is told, so the click goes through the
 // real window, its canvas mapping and the input routing.
 //
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/core/Subscription.h"
 #include "platform/core/Vec.h"
@@ -43,6 +45,14 @@ class TableWatch {
   bool LocalTurn() const;
   void TakeScreenshot();
   void PrintPackButton();
+  // Called by the owner as each scene loads.
+ public:
+  void PrintSceneButtons(ViewElement& root);
+  // Two seconds after each scene loads, a screenshot of it as `folder`/NAME.png.
+  void ShootScenes(std::filesystem::path folder) { sceneFolder_ = std::move(folder); }
+  void SceneLoaded(const std::string& name);
+
+ private:
 
   Engine& engine_;
   TableSession& session_;
@@ -51,6 +61,9 @@ class TableWatch {
   bool printTurns_;
   double dealtAt_ = -1;
   bool inTurn_ = false;
+  std::filesystem::path sceneFolder_;
+  std::string sceneToShoot_;
+  double sceneShotAt_ = 0;
   Subscription update_;
 };
 

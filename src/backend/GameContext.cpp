@@ -3,6 +3,8 @@
 #include "backend/AnalyticsManager.h"
 #include "backend/DeploymentSettings.h"
 #include "backend/GameManager.h"
+#include "backend/LocalizationManager.h"
+#include "backend/LoginManager.h"
 #include "backend/URL.h"
 #include "platform/scene/SceneManager.h"
 
@@ -13,7 +15,11 @@ GameContext::GameContext(Engine& e, SceneManager& sm, SettingsStore& s, Http& h,
     : engine(e), scenes(sm), settings(s), http(h), services(sv), deployment(d) {}
 
 GameContext::~GameContext() {
-  // The global state's answers and timers refer to the others: it goes first.
+  // The global state's answers and timers refer to the others: it goes first, after the
+  // companion that refers to it.
+  ownedLoginManager_.reset();
+  ownedLocalization_.reset();
+  localization = nullptr;
   ownedGameManager_.reset();
   gameManager = nullptr;
   ownedAnalytics_.reset();
@@ -48,6 +54,22 @@ GameManager& GameContext::MakeGameManager(const GameManagerSettings& s) {
     gameManager->Awake();
   }
   return *gameManager;
+}
+
+LoginManager& GameContext::MakeLoginManager() {
+  if (!ownedLoginManager_) {
+    ownedLoginManager_ = std::make_unique<LoginManager>(*this);
+    if (gameManager) gameManager->loginManager = ownedLoginManager_.get();
+  }
+  return *ownedLoginManager_;
+}
+
+LocalizationManager& GameContext::MakeLocalizationManager(const std::filesystem::path& folder) {
+  if (!ownedLocalization_) {
+    ownedLocalization_ = std::make_unique<LocalizationManager>(*this, folder);
+    localization = ownedLocalization_.get();
+  }
+  return *localization;
 }
 
 SoundEffects& GameContext::AdoptSound(std::unique_ptr<SoundEffects> candidate) {

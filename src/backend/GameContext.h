@@ -9,6 +9,7 @@
 // Each process-wide object comes alive once: the first Make call makes it, every later call
 // (a scene loaded again that carries another copy) gets the one that exists.
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -23,6 +24,8 @@ struct DeploymentSettings;
 class URL;
 class GameManager;
 class AnalyticsManager;
+class LoginManager;
+class LocalizationManager;
 struct GameManagerSettings;
 
 // The sound manager as the lower layers reach it (it lives in the lobby, above them).
@@ -62,6 +65,11 @@ class GameContext {
   // The global state and its companions sit on an element "GameManager" of the scene manager's
   // persistent root, made here, so they survive scene loads.
   GameManager& MakeGameManager(const GameManagerSettings& settings);
+  // The login controller, a companion of the global state (made first), which points to it.
+  LoginManager& MakeLoginManager();
+  // The text tables, read from the app's read-only data folder (the first call's folder).
+  LocalizationManager& MakeLocalizationManager(const std::filesystem::path& readOnlyFolder);
+  LocalizationManager* localization = nullptr;
   // Keeps the first sound manager handed in; a later one is destroyed at once. Returns the kept.
   SoundEffects& AdoptSound(std::unique_ptr<SoundEffects> candidate);
 
@@ -73,6 +81,8 @@ class GameContext {
   std::unique_ptr<URL> ownedUrl_;
   std::unique_ptr<AnalyticsManager> ownedAnalytics_;
   std::unique_ptr<GameManager> ownedGameManager_;
+  std::unique_ptr<LoginManager> ownedLoginManager_;
+  std::unique_ptr<LocalizationManager> ownedLocalization_;
 };
 
 }  // namespace kp

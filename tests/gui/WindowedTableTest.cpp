@@ -134,6 +134,12 @@ class WindowedTableTest : public ::testing::Test {
 TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) {
   const fs::path screenshot = folder_ / "dealt.png";
   StartApp(screenshot);
+  // A first run: the language, then the guest login, each pressed where the window says.
+  for (const char* name : {"EnglishButton", "GuestButton"}) {
+    const auto button = app_->WaitForLine(Matching(std::string("^button ") + name + " at "), 60s);
+    ASSERT_TRUE(button) << "no " << name << "; see " << app_->Log();
+    ClickInAppWindow(Group(*button, "at ([0-9]+) ([0-9]+)", 1), Group(*button, "at ([0-9]+) ([0-9]+)", 2));
+  }
   const auto login = app_->WaitForLine(Containing("logged in as "), 60s);
   ASSERT_TRUE(login) << "no login; see " << app_->Log();
   const std::string player = Group(*login, "logged in as (\\S+)");
@@ -176,6 +182,34 @@ TEST(UnreachableDisplayTest, TheBotPlaysInsteadOfAnInvisibleWindow) {
   ASSERT_TRUE(status) << "still running; see " << app.Log();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "see " << app.Log();
   EXPECT_TRUE(app.WaitForLine(Containing("played 1 games"), 1s)) << "see " << app.Log();
+}
+
+// A first run in Hindi, the bot at the seat, in a real window: the table's texts are drawn in
+// Devanagari (the screenshot stays in the build folder to be looked at) and the status line the
+// player reads is the Devanagari one.
+TEST(HindiTableTest, AFirstRunInHindiDrawsTheTableInDevanagari) {
+  if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path folder = fs::path(KP_BINARY_DIR) / "gui" / "hindi-table";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  VirtualDisplay display(folder / "xvfb.log");
+  const fs::path screenshot = folder / "hindi-table.png";
+  ChildProcess app(ChildProcess::Options{
+      {std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--autoplay", "--games", "1", "--fast",
+       "--language", "hi", "--software", "--data-dir", (folder / "client").string(),
+       "--screenshot-when-dealt", screenshot.string()},
+      AppEnvironment(display.Name()),
+      folder / "app.log"});
+  ASSERT_TRUE(app.WaitForLine(Matching("^screenshot "), 90s)) << "see " << app.Log();
+  std::cout << "screenshot of the Hindi table: " << screenshot.string() << std::endl;
+  const Picture picture = Picture::Load(screenshot);
+  EXPECT_EQ(picture.width, 1280);
+  EXPECT_GT(picture.ShareNear(kFelt, kFeltTolerance), 0.10) << "no felt in the picture";
+  EXPECT_TRUE(app.WaitForLine(Containing("| अगला गेम जल्दी शुरू होगा ।"), 10s))
+      << "no status line in Devanagari; see " << app.Log();
+  const auto status = app.Wait(120s);
+  ASSERT_TRUE(status) << "still running; see " << app.Log();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "see " << app.Log();
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ TEST(RichText, CutsTextIntoRunsOfOneLook) {
       {"<COLOR=#F00>r</COLOR>", {MakeRun("r", false, red)}},
       {"<b><color=#ff0000>both</color></b>", {MakeRun("both", true, red)}},
       {"<size=30>big</size>", {MakeRun("big", false, std::nullopt, 30)}},
+      {"<#FF0000FF>short</color>", {MakeRun("short", false, red)}},
+      {"<#chat> line", {MakeRun("<#chat> line")}},
       // What only looks like a tag is text, so chat lines keep their words.
       {"a < b > c", {MakeRun("a < b > c")}},
       {"<3 you", {MakeRun("<3 you")}},

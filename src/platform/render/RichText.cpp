@@ -43,8 +43,8 @@ bool ApplyTag(std::string_view tag, std::vector<Look>& looks) {
     return true;
   }
   if (t == "/b" || t == "/i" || t == "/color" || t == "/size") return close();
-  if (t.rfind("color=", 0) == 0) {
-    std::string_view value = std::string_view(tag).substr(6);
+  if (t.rfind("color=", 0) == 0 || t.rfind('#', 0) == 0) {
+    std::string_view value = std::string_view(tag).substr(t.front() == '#' ? 0 : 6);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
       value = value.substr(1, value.size() - 2);

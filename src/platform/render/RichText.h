@@ -1,6 +1,7 @@
 #pragma once
 // The few tags a label with the rich-text flag may carry: <b>..</b>, <i>..</i> (drawn upright),
-// <color=#rrggbb[aa]> or <color=name>..</color> and <size=n>..</size>. A text is cut into runs
+// <color=#rrggbb[aa]>, its short form <#rrggbb[aa]> or <color=name>..</color>, and
+// <size=n>..</size>. A text is cut into runs
 // of one look; anything that only looks like a tag (an unknown name, a lone '<') stays text,
 // so a player's chat line is never eaten.
 

@@ -12,6 +12,7 @@
 #include "platform/scene/Button.h"
 #include "platform/scene/CanvasGroup.h"
 #include "platform/scene/Image.h"
+#include "platform/text/LegacyDevanagari.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Slider.h"
@@ -423,21 +424,32 @@ void ViewRenderer::DrawFan(SDL_Texture* texture, const std::vector<Vec2>& canvas
 
 // ---------------------------------------------------------------- texts
 
+const std::string& ViewRenderer::Shown(const std::string& text, bool legacyHindi) {
+  if (!legacyHindi) return text;
+  auto it = converted_.find(text);
+  if (it != converted_.end()) return it->second;
+  if (converted_.size() > 512) converted_.clear();
+  return converted_.emplace(text, LegacyDevanagari::ToUnicode(text)).first->second;
+}
+
 void ViewRenderer::DrawLabel(ViewElement& e, const Label& label, const Look& look) {
   if (label.text.empty()) return;
   const Color color = Shaded(label.color, look.alpha, look.dim);
   if (color.a <= 0.001f) return;
+  const bool legacy = label.font == LegacyDevanagari::kFontName;
   if (label.richText && label.text.find('<') != std::string::npos) {
     Label shaded = label;
     shaded.color = color;
-    DrawRuns(e, shaded, look);
+    DrawRuns(e, shaded, look, legacy);
     return;
   }
-  DrawText(e, label.text, label.fontSize, false, color, static_cast<int>(label.alignment), false);
+  DrawText(e, Shown(label.text, legacy), label.fontSize, false, color,
+           static_cast<int>(label.alignment), false);
 }
 
-void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look) {
-  const std::vector<TextRun> runs = ParseRichText(label.text);
+void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look, bool legacyHindi) {
+  std::vector<TextRun> runs = ParseRichText(label.text);
+  for (TextRun& run : runs) run.text = Shown(run.text, legacyHindi);
   if (runs.empty()) return;
   auto runColor = [&](const TextRun& run) {
     return run.color ? Shaded(*run.color, look.alpha * label.color.a, look.dim) : label.color;
@@ -467,7 +479,7 @@ void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look
     }
   }
   if (!oneLine || total > width) {
-    DrawText(e, StripRichText(label.text), label.fontSize, false, label.color,
+    DrawText(e, Shown(StripRichText(label.text), legacyHindi), label.fontSize, false, label.color,
              static_cast<int>(label.alignment), false);
     return;
   }

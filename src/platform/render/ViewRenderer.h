@@ -80,7 +80,10 @@ class ViewRenderer {
   // end of a text too wide for it (an input field's last letters) instead of wrapping it.
   void DrawText(ViewElement& e, const std::string& text, int fontSize, bool bold, Color color,
                 int alignment, bool clipTail, float margin = 0.f);
-  void DrawRuns(ViewElement& e, const Label& label, const Look& look);
+  void DrawRuns(ViewElement& e, const Label& label, const Look& look, bool legacyHindi);
+  // A label in the legacy Hindi font shows its text converted to Devanagari; the conversions
+  // are kept, since the same few texts are drawn every frame.
+  const std::string& Shown(const std::string& text, bool legacyHindi);
   // A part of the element's rect, in rect fractions (0..1, y up), with texture coordinates.
   void DrawPart(ViewElement& e, SDL_Texture* texture, Vec2 from, Vec2 to, Vec2 uvFrom,
                 Vec2 uvTo, Color color, bool opaque);
@@ -104,6 +107,7 @@ class ViewRenderer {
 
   SDL_Renderer* renderer_;
   TextCache texts_;
+  std::unordered_map<std::string, std::string> converted_;
   SpriteAtlas sprites_;
   PictureTextures pictures_;
   const InputRouter* input_ = nullptr;
