@@ -99,8 +99,8 @@ void App::StartAutoplay(const std::filesystem::path& folder) {
   autoplay_->Start();
 }
 
-// The player at the table, with the mouse. There is no lobby yet: a table that cannot be
-// reached, or that sends the player away (leaving, out of chips, booted), ends in an alert.
+// The player in the lobby and at the table, with the mouse. A login that fails, or a server
+// that sends the game back to its loading scene, ends in an alert.
 void App::StartSession(const std::filesystem::path& folder) {
   TableSessionOptions options = options_.autoplayOptions;
   options.dataFolder = folder;
@@ -121,7 +121,7 @@ TableSession::Hooks App::SessionHooks() {
   };
   hooks.onLeft = [this](const std::string& scene) {
     spdlog::info("the table sent the player to {}", scene);
-    OfferAnotherTable();
+    OfferToClose("The game server is under maintenance; please start the game again later.");
   };
   return hooks;
 }
@@ -129,13 +129,6 @@ TableSession::Hooks App::SessionHooks() {
 void App::OfferToClose(const std::string& why) {
   session_->GetServices().alert->Show("Teen Patti", why,
                                       AlertButton{"Close", [this] { engine_->Quit(); }});
-}
-
-void App::OfferAnotherTable() {
-  session_->GetServices().alert->Show(
-      "Teen Patti", "You have left the table.",
-      AlertButton{"Play again", [this] { session_->JoinTable(); }},
-      AlertButton{"Close", [this] { engine_->Quit(); }});
 }
 
 void App::WatchTable() {

@@ -53,7 +53,6 @@ class App {
   TableSession::Hooks SessionHooks();
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
-  void OfferAnotherTable();
   void WatchTable();
   void RegisterScenes();
   std::uint64_t Loop();

@@ -1,9 +1,11 @@
 #pragma once
-// Plays whole games at one kind of table with nobody at the keyboard: a TableSession takes the
-// player to a table, and a TableBot plays the local seat. It prints one line per handled push
-// (its kind and every seat's chips label), checks after each game that the chips shown on the
-// local seat are the server's own record, and finishes after the asked number of games, with
-// what went wrong if anything did.
+// Walks the whole road with nobody at the keyboard: a TableSession logs in and opens the main
+// menu, a MenuBot picks a table of the asked kind there, a TableBot plays the local seat, and
+// after the asked number of games the bot leaves the table and the run ends back in the menu,
+// once the menu shows the chips the server records. It prints each scene as it loads and one
+// line per handled push (its kind and every seat's chips label), and checks after each game
+// that the chips shown on the local seat are the server's own record. At a private table a
+// friend joins: a second client of its own (FriendClient) that takes the code through its menu.
 //
 // Owned by the App; it owns the session, so the App ends the scenes before it, and it ends
 // before the engine and the settings store it was given.
@@ -18,7 +20,9 @@
 
 namespace kp {
 
-class PrivateTableGuest;
+class FriendClient;
+struct MainMenuView;
+class MenuBot;
 class TableBot;
 
 struct AutoplayOptions : TableSessionOptions {
@@ -40,12 +44,17 @@ class Autoplay {
 
  private:
   TableSession::Hooks Hooks();
+  void OnSceneLoaded(const std::string& name);
+  void OnMenu(const MainMenuView& view);
+  void CheckMenuChips(const MainMenuView& view);
+  void LeaveTable();
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnHandled(const TableEvent& event, bool completed);
   void CheckChips(const TableEvent& event);
   // A private table plays once a friend has joined with its code.
   void InviteGuest();
   std::string ServerRecord(const TableEvent& event);
+  std::string ServerChips();
   void Watch();
   // Not fatal: the run goes on to its last game and then fails.
   void Fail(std::string why, bool fatal = false);
@@ -56,9 +65,13 @@ class Autoplay {
   Engine& engine_;
   AutoplayOptions options_;
   TableSession session_;
+  std::unique_ptr<MenuBot> menuBot_;
   std::unique_ptr<TableBot> bot_;
-  std::unique_ptr<PrivateTableGuest> guest_;
+  std::unique_ptr<FriendClient> friend_;
+  bool leaving_ = false;
+  std::unique_ptr<MainMenuView> backInMenu_;
   Subscription watch_;
+  std::string lastRecord_;  // the server's chips after the last game
   std::uint64_t received_ = 0;
   std::uint64_t handled_ = 0;
   int games_ = 0;

@@ -12,6 +12,9 @@
 #include "wire/SocketData.h"
 #include "wire/TableData.h"
 #include "lobby/AudioManager.h"
+#include "lobby/GetBootAmount.h"
+#include "scenes/MainMenuScene.h"
+#include "scenes/MainMenuSceneBuilder.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
@@ -33,6 +36,26 @@ std::pair<std::string, std::string> SplitServer(const std::string& address) {
   const std::size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon < 8) return {address, "8443"};
   return {address.substr(0, colon), address.substr(colon + 1)};
+}
+
+// What the lobby reads of the login answer; a number the server sends unreadable counts as 0.
+void TakeLogin(const PlayerDataResponse& me, GameManager& gm) {
+  const auto number = [](const std::string& text) { return BootAmountValue(text).value_or(0); };
+  gm.localPlayerID = me.playerId;
+  gm.localPlayerName = me.name;
+  gm.id = me.uid;
+  gm.localPlayerChips = number(me.chips);
+  gm.localPlayerForceSideshow = number(me.forcesideshow);
+  gm.isFacebookLogin = me.facebook == "true";
+  gm.tempName = me.tempname;
+  gm.tempImage = me.profile;
+  gm.VipDetails = static_cast<std::int32_t>(number(me.vipDetail));
+  gm.isVIP = number(me.vip) == 1;
+  try {
+    gm.lastbonusTime = me.lastbonus.empty() ? 0.f : std::stof(me.lastbonus);
+  } catch (const std::exception&) {
+    gm.lastbonusTime = 0.f;
+  }
 }
 
 Services MakeServices(const TableSessionOptions& options) {
@@ -130,7 +153,10 @@ void TableSession::BuildContext() {
 void TableSession::RegisterScenes() {
   const URL& url = *context_->url;
   if (!scenes_.IsRegistered(kWaitScene)) scenes_.Register(kWaitScene, [](Scene&) {});
-  RegisterAwayScene(url.MAIN_MENU_SCENE);
+  MainMenuScene::Options menu;
+  menu.hooks = hooks_.menuHooks;
+  menu.onBuilt = [this](const MainMenuView& view) { OnMenuBuilt(view); };
+  MainMenuScene::Register(scenes_, *context_, std::move(menu));
   RegisterAwayScene(url.LOADING_SCENE);
   TableScene::Options table;
   table.makeSocket = [this] {
@@ -171,39 +197,12 @@ void TableSession::Login() {
   url.GetRecord<PlayerData>(url.USER_LOGIN_API, request, [this, &gm](const PlayerData& answer) {
     if (!answer.IsSuccess()) return Fail("login refused: " + answer.popupMessageBody);
     const PlayerDataResponse& me = answer.response;
-    gm.localPlayerID = me.playerId;
-    gm.localPlayerName = me.name;
+    TakeLogin(me, gm);
     spdlog::info("logged in as {} with {} chips", me.playerId, me.chips);
     if (!me.host.empty() && !me.tbid.empty())
       return OpenTable(me.host, me.port, me.tbid, options_.table, "");
-    AskTableList();
+    scenes_.Load(context_->url->MAIN_MENU_SCENE);
   }, Failing("login"));
-}
-
-void TableSession::JoinTable() { AskTableList(); }
-
-void TableSession::AskTableList() {
-  URL& url = *context_->url;
-  const std::string request = RequestJson({{"playerId", context_->gameManager->localPlayerID}});
-  url.GetRecord<TableData>(url.TABLE_LIST, request, [this](const TableData& answer) {
-    if (!answer.IsSuccess()) return Fail("no table list: " + answer.popupMessageBody);
-    for (const TableDataResponse& kind : answer.response)
-      if (kind.type == options_.table && !kind.bootAmount.empty())
-        return AskTable(kind.bootAmount.front());
-    Fail("the server offers no \"" + options_.table + "\" table");
-  }, Failing("table list"));
-}
-
-void TableSession::AskTable(const std::string& bootAmount) {
-  URL& url = *context_->url;
-  const std::string request = RequestJson({{"playerId", context_->gameManager->localPlayerID},
-                                           {"type", options_.table},
-                                           {"bootAmount", bootAmount}});
-  url.GetRecord<SocketData>(url.FIND_TABLE, request, [this](const SocketData& answer) {
-    if (!answer.IsSuccess()) return Fail("no table found: " + answer.popupMessageBody);
-    const SocketDataResponse& t = answer.response;
-    OpenTable(t.host, t.port, t.tbid, t.type, t.tblBootedAmount);
-  }, Failing("find table", "FIND_TABLE "));
 }
 
 void TableSession::OpenTable(const std::string& host, const std::string& port,
@@ -216,6 +215,12 @@ void TableSession::OpenTable(const std::string& host, const std::string& port,
   gm.type = type;
   gm.tblBootedAmount = boot;
   scenes_.Load(context_->url->TABLE_SCENE);
+}
+
+void TableSession::OnMenuBuilt(const MainMenuView& view) {
+  net_ = nullptr;  // the table scene has ended
+  view_.reset();
+  if (hooks_.onMenu) hooks_.onMenu(view);
 }
 
 void TableSession::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {

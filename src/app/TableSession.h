@@ -1,10 +1,11 @@
 #pragma once
-// The road from nothing to a seat at a table, with nobody choosing in a lobby: starts the local
-// game server on loopback (unless a server is configured), builds the context the table scene
-// uses, logs in as a guest ("onUserLogin"), asks for a table ("tableList", then "findTable")
-// and opens the table scene. From there the player plays: with the mouse in the window, or a
-// bot in autoplay, which hooks in through the Hooks. The session itself never ends the run;
-// it reports a failed step, and a table that sends the player away, to its owner.
+// The road from nothing to the main menu: starts the local game server on loopback (unless a
+// server is configured), builds the context the scenes use, logs in as a guest ("onUserLogin")
+// and opens the main menu ("MainMenuScene"), or the table at once when the server says the
+// player still sits at one. The menu's slots find a table and open the table scene; leaving
+// the table comes back to the menu. The player chooses: with the mouse in the window, or a bot
+// in autoplay, which hooks in through the Hooks. The session itself never ends the run; it
+// reports a failed step to its owner.
 //
 // Owned by the App (or by Autoplay); it holds the context the table scene uses, so the scenes
 // end before it, and it ends before the engine and the settings store it was given.
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "backend/DeploymentSettings.h"
+#include "lobby/MainMenuHooks.h"
 #include "platform/core/Subscription.h"
 
 namespace kp {
@@ -35,6 +37,8 @@ class TableEvent;
 struct Services;
 struct RestRequestOptions;
 struct TableSceneView;
+struct MainMenuView;
+struct PlayerDataResponse;
 
 struct TableSessionOptions {
   std::string table = "limit";
@@ -51,7 +55,7 @@ struct TableSessionOptions {
 
 class TableSession {
  public:
-  // The scene shown until the table opens.
+  // The scene shown until the main menu opens.
   static constexpr const char* kWaitScene = "TableSessionWait";
 
   struct Hooks {
@@ -59,10 +63,14 @@ class TableSession {
     std::function<void(const TableSceneView&, NetworkManager&)> onTableBuilt;
     // After each handled push, with whether its handler ran to the end.
     std::function<void(const TableEvent&, bool completed)> onHandled;
-    // A step towards the table failed or was refused; the session waits for JoinTable().
+    // The login failed or was refused.
     std::function<void(const std::string& why)> onFailed;
-    // The table sent the player away (to `scene`); the table scene has ended.
+    // The table sent the player to a scene other than the menu (the loading scene).
     std::function<void(const std::string& scene)> onLeft;
+    // The main menu is up and started (after login, and after each table).
+    std::function<void(const MainMenuView&)> onMenu;
+    // The menu's entry points to the store, the bonuses and the videos.
+    MainMenuHooks menuHooks;
   };
 
   TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,
@@ -77,11 +85,9 @@ class TableSession {
   // The "onUserLogin" request of a guest on the device `device`.
   static std::string GuestLoginRequest(const std::string& device);
 
-  // Starts the server and the context, registers the scenes and logs in; the table opens a few
+  // Starts the server and the context, registers the scenes and logs in; the menu opens a few
   // frames later. Throws std::exception when the server or the context cannot start.
   void Start();
-  // Asks for a table of the session's kind again (after the player was sent away).
-  void JoinTable();
 
   GameContext& Context() { return *context_; }
   // The window may replace the toast, the alert and the audio player before Start().
@@ -103,11 +109,10 @@ class TableSession {
   RestRequestOptions Failing(std::string what, std::string logTag = "");
   void Fail(const std::string& why);
   void Login();
-  void AskTableList();
-  void AskTable(const std::string& bootAmount);
   void OpenTable(const std::string& host, const std::string& port, const std::string& tbid,
                  const std::string& type, const std::string& boot);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
+  void OnMenuBuilt(const MainMenuView& view);
 
   Engine& engine_;
   SceneManager& scenes_;

@@ -1,0 +1,31 @@
+#include "scenes/MainMenuScene.h"
+
+#include <utility>
+
+#include "backend/GameContext.h"
+#include "backend/URL.h"
+#include "lobby/FillMainMenu.h"
+#include "lobby/Sharing.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneManager.h"
+#include "scenes/LobbyWidgets.h"
+#include "scenes/MainMenuSceneBuilder.h"
+#include "scenes/SettingsPanelBuilder.h"
+
+namespace kp {
+
+void MainMenuScene::Register(SceneManager& scenes, GameContext& context, Options options) {
+  const std::string name = context.url ? context.url->MAIN_MENU_SCENE : "MainMenuScene";
+  scenes.Register(name, [&context, options = std::move(options)](Scene& scene) {
+    SettingsPanelBuilder::Ensure(context);
+    const MainMenuView view = MainMenuSceneBuilder::Build(scene.Root(), context, options.hooks);
+    lobby_ui::OnClick(view.shareButton, [&context] {
+      if (Sharing* sharing = Sharing::Find(context)) sharing->Share();
+    });
+    view.menu->Start();
+    if (options.onBuilt) options.onBuilt(view);
+  });
+}
+
+}  // namespace kp
