@@ -6,7 +6,9 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/MenuWatch.h"
 #include "app/TableWatch.h"
+#include "lobby/FillMainMenu.h"
 #include "app/WindowModule.h"
 #include "platform/services/Services.h"
 #include "platform/scene/Label.h"
@@ -32,6 +34,7 @@ App::App() = default;
 // Whatever draws or watches the scenes ends first, then the scenes, then the session that holds
 // their context and services, then the window those services draw in.
 App::~App() {
+  menuWatch_.reset();
   watch_.reset();
   scenes_.reset();
   autoplay_.reset();
@@ -111,6 +114,8 @@ void App::StartSession(const std::filesystem::path& folder) {
   firstScene_ = TableSession::kWaitScene;
   session_->Start();
   WatchTable();
+  WatchMenu();
+  window_->OnBackKey([this] { OnBackKey(); });
 }
 
 TableSession::Hooks App::SessionHooks() {
@@ -122,6 +127,9 @@ TableSession::Hooks App::SessionHooks() {
   hooks.onLeft = [this](const std::string& scene) {
     spdlog::info("the table sent the player to {}", scene);
     OfferToClose("The game server is under maintenance; please start the game again later.");
+  };
+  hooks.onMenu = [this](const MainMenuView& view) {
+    if (menuWatch_) menuWatch_->OnMenu(view);
   };
   return hooks;
 }
@@ -140,6 +148,22 @@ void App::WatchTable() {
   window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
   watch_ = std::make_unique<TableWatch>(*engine_, *session_, std::move(window),
                                         options_.screenshotWhenDealt, options_.printTurns);
+}
+
+void App::WatchMenu() {
+  if (options_.screenshotMenu.empty() && !options_.printMenu) return;
+  TableWatch::Window window;
+  window.saveScreenshot = [this](const std::filesystem::path& path) {
+    return window_->SaveScreenshot(path);
+  };
+  window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
+  menuWatch_ = std::make_unique<MenuWatch>(*engine_, *scenes_, std::move(window),
+                                           options_.screenshotMenu, options_.printMenu);
+}
+
+void App::OnBackKey() {
+  Scene* scene = scenes_->ActiveScene();
+  if (FillMainMenu* menu = scene ? scene->Root().GetComponent<FillMainMenu>() : nullptr) menu->OnBackKey();
 }
 
 void App::RegisterScenes() {

@@ -15,6 +15,7 @@
 namespace kp {
 
 class AppWindow;
+class MenuWatch;
 class TableWatch;
 
 // The program: reads the command line and the configuration file, builds the engine, the scenes
@@ -54,6 +55,9 @@ class App {
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
   void WatchTable();
+  void WatchMenu();
+  // The back key goes to the scene's own back action (the main menu's).
+  void OnBackKey();
   void RegisterScenes();
   std::uint64_t Loop();
   int ExitCode() const;
@@ -66,6 +70,7 @@ class App {
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<TableSession> session_;
   std::unique_ptr<TableWatch> watch_;
+  std::unique_ptr<MenuWatch> menuWatch_;
   std::string firstScene_ = kBootScene;
   bool sessionFailed_ = false;
 };

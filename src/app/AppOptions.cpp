@@ -45,6 +45,10 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
                  "Save the window as a PNG once the local seat has its cards, and say so");
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
+  cli.add_option("--screenshot-menu", o.screenshotMenu,
+                 "Save the window as a PNG once the main menu shows its tables, and say so");
+  cli.add_flag("--print-menu", o.printMenu,
+               "Print each scene as it loads and where each kind's first open slot is in the window");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct AppOptions {
   bool softwareRenderer = false;
   std::filesystem::path screenshotWhenDealt;
   bool printTurns = false;
+  std::filesystem::path screenshotMenu;
+  bool printMenu = false;
 
   // Every option of the program, bound to the fields above.
   void AddTo(CLI::App& cli);

@@ -16,6 +16,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/Animator.h"
 #include "platform/scene/Picture.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Toggle.h"
@@ -322,6 +323,8 @@ void FillMainMenu::OpenExitPopup() { Open(exitPopup); }
 void FillMainMenu::ExitGame() { context_.engine.Quit(); }
 
 void FillMainMenu::OnBackKey() {
+  GameManager& gm = *context_.gameManager;
+  if (gm.settingCanvas && gm.settingCanvas->ActiveSelf()) return gm.CloseSettingCanvas();
   for (auto it = popups.rbegin(); it != popups.rend(); ++it)
     if ((*it)->IsOpen()) return (*it)->ClosePopup();
   OpenExitPopup();

@@ -56,7 +56,8 @@ class FillMainMenu : public Component {
   void OpenSlotsScene();
   void OpenExitPopup();
   void ExitGame();
-  // The back key: closes the topmost open popup of the menu, else opens the exit popup.
+  // The back key: closes the settings panel or the topmost open popup of the menu, else opens
+  // the exit popup.
   void OnBackKey();
 
   // Called by the bonuses: adds the whole numbers to the totals, refreshes the header and opens

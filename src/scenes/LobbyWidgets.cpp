@@ -74,7 +74,7 @@ OpenClosePopup& PopupNode(GameContext& context, ViewElement& parent, std::string
                           std::string title) {
   ViewElement& dim = Node(parent, std::move(name), {0.f, 0.f}, {1280.f, 720.f});
   // The shade over the whole screen takes every press meant for what lies behind the popup.
-  AddImage(dim, "ui:panel", Color::FromBytes(0, 0, 0, 150));
+  AddImage(dim, "ui:panel", Color::FromBytes(0, 0, 0, 170));
   ViewElement& panel = Node(dim, "Panel", {0.f, 0.f}, size);
   AddImage(panel, "ui:panel", kPanel);
   TextNode(panel, "Title", {0.f, size.y / 2 - 34.f}, {size.x - 40.f, 40.f}, std::move(title), 26, kGold);

@@ -25,7 +25,7 @@ namespace lobby_ui {
 inline constexpr Color kBackdrop = Color::FromBytes(18, 22, 40);
 inline constexpr Color kBar = Color::FromBytes(30, 36, 62, 240);
 inline constexpr Color kCard = Color::FromBytes(38, 52, 92);
-inline constexpr Color kPanel = Color::FromBytes(24, 26, 40, 240);
+inline constexpr Color kPanel = Color::FromBytes(28, 32, 52);
 inline constexpr Color kGold = Color::FromBytes(255, 210, 90);
 inline constexpr Color kButton = Color::FromBytes(200, 150, 40);
 inline constexpr Color kGreen = Color::FromBytes(40, 160, 80);

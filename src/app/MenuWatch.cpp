@@ -1,0 +1,112 @@
+#include "app/MenuWatch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "lobby/FillMainMenu.h"
+#include "lobby/OpenClosePopup.h"
+#include "platform/core/Engine.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/scene/ViewElement.h"
+
+namespace kp {
+
+namespace {
+
+bool Usable(const GetBootAmount& slot) {
+  const Button* button = slot.Owner().GetComponent<Button>();
+  return slot.Owner().ActiveInHierarchy() && button && button->CanClick();
+}
+
+}  // namespace
+
+MenuWatch::MenuWatch(Engine& engine, SceneManager& scenes, TableWatch::Window window,
+                     std::filesystem::path screenshot, bool printSlots)
+    : engine_(engine), window_(std::move(window)), screenshot_(std::move(screenshot)), printSlots_(printSlots) {
+  scenes.onSceneLoaded.AddListener([&scenes](Scene&) {
+    std::printf("scene %s\n", scenes.ActiveName().c_str());
+    std::fflush(stdout);
+  });
+  // After the frame is drawn, so the screenshot holds what the frame showed.
+  update_ = engine.Add(Engine::Phase::Render, [this] { Look(); });
+}
+
+void MenuWatch::OnMenu(const MainMenuView& view) {
+  view_ = view;
+  menu_ = view.root->Ref();
+  shownAt_ = -1;
+  printed_ = false;
+  popupsOpen_.clear();
+}
+
+// The screenshot shows the menu itself: it waits until no popup stands over it.
+void MenuWatch::Look() {
+  if (!menu_) return;
+  if (printSlots_) PrintPopups();
+  const bool clear = SlotsShown() && !AnyPopupOpen();
+  if (!clear) {
+    shownAt_ = -1;
+    return;
+  }
+  if (shownAt_ < 0) shownAt_ = engine_.Time();
+  if (engine_.Time() - shownAt_ < kSettle) return;
+  if (!screenshot_.empty()) TakeScreenshot();
+  if (printSlots_ && !printed_) PrintSlots();
+}
+
+bool MenuWatch::AnyPopupOpen() const {
+  for (const OpenClosePopup* popup : view_.menu->popups)
+    if (popup->IsOpen()) return true;
+  return false;
+}
+
+void MenuWatch::PrintPopups() {
+  std::vector<bool> open;
+  for (const OpenClosePopup* popup : view_.menu->popups) open.push_back(popup->IsOpen());
+  for (std::size_t i = 0; i < open.size() && open.size() == popupsOpen_.size(); ++i)
+    if (open[i] != popupsOpen_[i])
+      std::printf("popup %s %s\n", view_.menu->popups[i]->Owner().Name().c_str(), open[i] ? "open" : "closed");
+  if (open.size() != popupsOpen_.size())
+    for (std::size_t i = 0; i < open.size(); ++i)
+      if (open[i]) std::printf("popup %s open\n", view_.menu->popups[i]->Owner().Name().c_str());
+  popupsOpen_ = std::move(open);
+  std::fflush(stdout);
+}
+
+bool MenuWatch::SlotsShown() const {
+  for (const GetBootAmount* slot : view_.menu->BootAmountList(GetBootAmount::GameType::Limit))
+    if (Usable(*slot)) return true;
+  return false;
+}
+
+void MenuWatch::TakeScreenshot() {
+  const std::filesystem::path path = std::exchange(screenshot_, {});
+  if (!window_.saveScreenshot(path)) {
+    spdlog::error("could not save the screenshot {}", path.string());
+    return;
+  }
+  std::printf("menu screenshot %s\n", path.c_str());
+  std::fflush(stdout);
+}
+
+void MenuWatch::PrintSlots() {
+  printed_ = true;
+  for (int kind = 0; kind < GetBootAmount::kGameTypes; ++kind) {
+    const auto type = static_cast<GetBootAmount::GameType>(kind);
+    for (const GetBootAmount* slot : view_.menu->BootAmountList(type)) {
+      if (!Usable(*slot)) continue;
+      const Vec2 at = window_.centreInWindow(slot->Owner());
+      std::printf("slot %s %s at %ld %ld\n", GetBootAmount::TypeName(type), slot->bootAmount.c_str(),
+                  std::lround(at.x), std::lround(at.y));
+      break;
+    }
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace kp
