@@ -48,15 +48,11 @@ void MenuWatch::OnMenu(const MainMenuView& view) {
 void MenuWatch::Look() {
   if (!menu_) return;
   if (printSlots_) PrintPopups();
-  const bool clear = SlotsShown() && !AnyPopupOpen();
-  if (!clear) {
-    shownAt_ = -1;
-    return;
-  }
+  if (!SlotsShown()) return;
   if (shownAt_ < 0) shownAt_ = engine_.Time();
   if (engine_.Time() - shownAt_ < kSettle) return;
-  if (!screenshot_.empty()) TakeScreenshot();
   if (printSlots_ && !printed_) PrintSlots();
+  if (!screenshot_.empty() && !AnyPopupOpen()) TakeScreenshot();
 }
 
 bool MenuWatch::AnyPopupOpen() const {

@@ -5,11 +5,8 @@
 #include "backend/GameContext.h"
 #include "backend/URL.h"
 #include "lobby/FillMainMenu.h"
-#include "lobby/Sharing.h"
-#include "platform/scene/Button.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
-#include "scenes/LobbyWidgets.h"
 #include "scenes/MainMenuSceneBuilder.h"
 #include "scenes/SettingsPanelBuilder.h"
 
@@ -20,9 +17,6 @@ void MainMenuScene::Register(SceneManager& scenes, GameContext& context, Options
   scenes.Register(name, [&context, options = std::move(options)](Scene& scene) {
     SettingsPanelBuilder::Ensure(context);
     const MainMenuView view = MainMenuSceneBuilder::Build(scene.Root(), context, options.hooks);
-    lobby_ui::OnClick(view.shareButton, [&context] {
-      if (Sharing* sharing = Sharing::Find(context)) sharing->Share();
-    });
     view.menu->Start();
     if (options.onBuilt) options.onBuilt(view);
   });

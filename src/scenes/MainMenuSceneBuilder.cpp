@@ -9,6 +9,7 @@
 #include "lobby/FillMainMenu.h"
 #include "lobby/MenuEffects.h"
 #include "lobby/OpenClosePopup.h"
+#include "lobby/Sharing.h"
 #include "lobby/SubmitVIPDetails.h"
 #include "lobby/UpdateProfileData.h"
 #include "platform/scene/Button.h"
@@ -298,8 +299,11 @@ void BuildRewardPopups(GameContext& context, ViewElement& root, FillMainMenu& me
   menu.popups.push_back(&ads);
 }
 
-void BindEntryPoints(MainMenuView& view, FillMainMenu& menu) {
+void BindEntryPoints(GameContext& context, MainMenuView& view, FillMainMenu& menu) {
   FillMainMenu* m = &menu;
+  OnClick(view.shareButton, [&context] {
+    if (Sharing* sharing = Sharing::Find(context)) sharing->Share();
+  });
   OnClick(view.settingsButton, [m] { m->OpenSettingsPanel(); });
   OnClick(view.bonusButton, [m] { m->DailyBonus(); });
   OnClick(view.storeButton, [m] { m->PackageListing(); });
@@ -342,7 +346,7 @@ MainMenuView MainMenuSceneBuilder::Build(ViewElement& root, GameContext& context
   BuildPromotionalPopup(context, root, menu);
   BuildBootedOutPopup(context, root, menu, view);
   BuildExitPopup(context, root, menu, view);
-  BindEntryPoints(view, menu);
+  BindEntryPoints(context, view, menu);
   return view;
 }
 
