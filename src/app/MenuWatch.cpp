@@ -27,7 +27,11 @@ bool Usable(const GetBootAmount& slot) {
 
 MenuWatch::MenuWatch(Engine& engine, SceneManager& scenes, TableWatch::Window window,
                      std::filesystem::path screenshot, bool printSlots)
-    : engine_(engine), window_(std::move(window)), screenshot_(std::move(screenshot)), printSlots_(printSlots) {
+    : engine_(engine),
+      window_(std::move(window)),
+      screenshot_(std::move(screenshot)),
+      menuShot_(screenshot_),
+      printSlots_(printSlots) {
   scenes.onSceneLoaded.AddListener([&scenes](Scene&) {
     std::printf("scene %s\n", scenes.ActiveName().c_str());
     std::fflush(stdout);
@@ -48,6 +52,7 @@ void MenuWatch::OnMenu(const MainMenuView& view) {
 void MenuWatch::Look() {
   if (!menu_) return;
   if (printSlots_) PrintPopups();
+  ShootOpenedPopup();
   if (!SlotsShown()) return;
   if (shownAt_ < 0) shownAt_ = engine_.Time();
   if (engine_.Time() - shownAt_ < kSettle) return;
@@ -56,20 +61,42 @@ void MenuWatch::Look() {
 }
 
 bool MenuWatch::AnyPopupOpen() const {
-  for (const OpenClosePopup* popup : view_.menu->popups)
+  for (const OpenClosePopup* popup : Popups())
     if (popup->IsOpen()) return true;
   return false;
 }
 
+std::vector<OpenClosePopup*> MenuWatch::Popups() const {
+  std::vector<OpenClosePopup*> popups = view_.menu->popups;
+  if (view_.settingsPanel) popups.push_back(view_.settingsPanel);
+  return popups;
+}
+
+// Each popup as it opens, beside the menu's own picture: "<menu>-<popup>.png".
+void MenuWatch::ShootOpenedPopup() {
+  if (shotPopup_.empty() || menuShot_.empty() || engine_.Time() - shotAt_ < kPopupSettle) return;
+  const std::filesystem::path path =
+      menuShot_.parent_path() / (menuShot_.stem().string() + "-" + shotPopup_ + ".png");
+  shotPopup_.clear();
+  if (!window_.saveScreenshot(path)) return;
+  std::printf("popup screenshot %s\n", path.c_str());
+  std::fflush(stdout);
+}
+
 void MenuWatch::PrintPopups() {
+  const std::vector<OpenClosePopup*> popups = Popups();
   std::vector<bool> open;
-  for (const OpenClosePopup* popup : view_.menu->popups) open.push_back(popup->IsOpen());
-  for (std::size_t i = 0; i < open.size() && open.size() == popupsOpen_.size(); ++i)
-    if (open[i] != popupsOpen_[i])
-      std::printf("popup %s %s\n", view_.menu->popups[i]->Owner().Name().c_str(), open[i] ? "open" : "closed");
-  if (open.size() != popupsOpen_.size())
-    for (std::size_t i = 0; i < open.size(); ++i)
-      if (open[i]) std::printf("popup %s open\n", view_.menu->popups[i]->Owner().Name().c_str());
+  for (const OpenClosePopup* popup : popups) open.push_back(popup->IsOpen());
+  const bool known = open.size() == popupsOpen_.size();
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    if (known ? open[i] == popupsOpen_[i] : !open[i]) continue;
+    const std::string& name = popups[i]->Owner().Name();
+    std::printf("popup %s %s\n", name.c_str(), open[i] ? "open" : "closed");
+    if (open[i]) {
+      shotPopup_ = name;
+      shotAt_ = engine_.Time();
+    }
+  }
   popupsOpen_ = std::move(open);
   std::fflush(stdout);
 }

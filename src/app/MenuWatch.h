@@ -3,7 +3,8 @@
 // ("scene NAME"), each popup of the menu as it opens and closes ("popup NAME open|closed"); once
 // the main menu shows its boot amounts with no popup over them, a screenshot of the window
 // ("menu screenshot PATH") and where the first slot the player can afford of each kind lies in
-// window pixels ("slot KIND AMOUNT at X Y"). The gui test waits for these lines and clicks where it is
+// window pixels ("slot KIND AMOUNT at X Y"); and a picture of each popup as it opens, beside
+// the menu's ("popup screenshot PATH"). The gui test waits for these lines and clicks where it is
 // told, so the click goes through the real window, its canvas mapping and the input routing.
 //
 // Made by the App for a windowed session; the App hands it each menu as it opens. Lives no
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/TableWatch.h"
@@ -20,6 +22,7 @@
 
 namespace kp {
 
+class OpenClosePopup;
 class SceneManager;
 
 class MenuWatch {
@@ -31,10 +34,14 @@ class MenuWatch {
 
  private:
   static constexpr double kSettle = 1.0;  // s for the slots' texts and the first frames
+  static constexpr double kPopupSettle = 0.5;
 
   void Look();
   bool SlotsShown() const;
   bool AnyPopupOpen() const;
+  // The menu's popups and the settings panel.
+  std::vector<OpenClosePopup*> Popups() const;
+  void ShootOpenedPopup();
   // "popup NAME open" / "popup NAME closed" as the menu's popups change.
   void PrintPopups();
   void TakeScreenshot();
@@ -43,6 +50,9 @@ class MenuWatch {
   Engine& engine_;
   TableWatch::Window window_;
   std::filesystem::path screenshot_;
+  std::filesystem::path menuShot_;  // kept: the popups' pictures are named after it
+  std::string shotPopup_;           // a popup that opened and waits for its picture
+  double shotAt_ = 0;
   bool printSlots_;
   MainMenuView view_;
   ElementRef menu_;

@@ -44,18 +44,11 @@ LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, 
   return {&button, &label};
 }
 
+// The renderer draws the tick box and its tick on a toggle without pictures of its own.
 Toggle& ToggleNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size, std::string text) {
   ViewElement& element = Node(parent, std::move(name), position, size);
-  AddImage(element, "ui:toggle", Color::FromBytes(62, 84, 130));
   Toggle& toggle = element.AddComponent<Toggle>();
-  const float box = size.y * 0.55f;
-  const float boxX = -size.x / 2 + box;
-  AddImage(Node(element, "Box", {boxX, 0.f}, {box, box}), "ui:input", Color::White());
-  ViewElement& check = Node(element, "Check", {boxX, 0.f}, {box - 4, box - 4});
-  AddImage(check, "ui:check", kGreen);
-  check.SetActive(false);
-  toggle.onValueChanged.AddListener([&check](bool on) { check.SetActive(on); });
-  TextNode(element, "Label", {box, 0.f}, {size.x - 2.5f * box, size.y}, std::move(text), 18,
+  TextNode(element, "Label", {size.y * 0.45f, 0.f}, {size.x - 1.6f * size.y, size.y}, std::move(text), 18,
            Color::White(), TextAlign::MiddleLeft);
   return toggle;
 }

@@ -47,7 +47,7 @@ Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
 LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
                           std::string text, Color color = kButton,
                           Color textColor = Color::Black());
-// A tick box with its text on the right; the tick follows the toggle.
+// A tick box with its text on the right.
 Toggle& ToggleNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size, std::string text);
 InputField& InputNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
                       std::string placeholder, int characterLimit);

@@ -347,6 +347,8 @@ MainMenuView MainMenuSceneBuilder::Build(ViewElement& root, GameContext& context
   BuildBootedOutPopup(context, root, menu, view);
   BuildExitPopup(context, root, menu, view);
   BindEntryPoints(context, view, menu);
+  if (ViewElement* settings = context.gameManager->settingCanvas)
+    view.settingsPanel = settings->GetComponent<OpenClosePopup>();
   return view;
 }
 

@@ -33,6 +33,7 @@ struct MainMenuView {
   InputField* codeInput = nullptr;
   Button* joinPrivateButton = nullptr;
   Button* settingsButton = nullptr;
+  OpenClosePopup* settingsPanel = nullptr;  // under the persistent root, shared with the table
   Button* bonusButton = nullptr;
   Button* storeButton = nullptr;
   Button* dealsButton = nullptr;
