@@ -8,6 +8,8 @@
 
 #include "app/MenuWatch.h"
 #include "app/TableWatch.h"
+#include "backend/GameContext.h"
+#include "backend/GameManager.h"
 #include "lobby/FillMainMenu.h"
 #include "app/WindowModule.h"
 #include "platform/services/Services.h"
@@ -163,7 +165,11 @@ void App::WatchMenu() {
 
 void App::OnBackKey() {
   Scene* scene = scenes_->ActiveScene();
-  if (FillMainMenu* menu = scene ? scene->Root().GetComponent<FillMainMenu>() : nullptr) menu->OnBackKey();
+  if (FillMainMenu* menu = scene ? scene->Root().GetComponent<FillMainMenu>() : nullptr)
+    return menu->OnBackKey();
+  // Elsewhere only the settings panel, which every scene shares, answers it here.
+  GameManager& gm = *session_->Context().gameManager;
+  if (gm.settingCanvas && gm.settingCanvas->ActiveSelf()) gm.CloseSettingCanvas();
 }
 
 void App::RegisterScenes() {

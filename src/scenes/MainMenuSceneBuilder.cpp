@@ -89,9 +89,13 @@ void BuildCards(GameContext& context, ViewElement& root, FillMainMenu& menu, Mai
                {-125.f + 125.f * (i % 3), -5.f - 62.f * (i / 3)});
   }
   ViewElement& privateCard = *view.kindCards[static_cast<std::size_t>(GameType::Private)];
+  privateCard.Find("Subtitle")->AddComponent<TextTyper>();
   view.privateButton =
       ButtonNode(privateCard, "Open", {0.f, -35.f}, {220.f, 60.f}, "Play with friends", kGreen,
                  Color::White()).button;
+  ViewElement& invite = Node(privateCard, "Invite", {150.f, -35.f}, {44.f, 44.f});
+  AddImage(invite, "ui:invite");
+  invite.AddComponent<SinMovement>();
 }
 
 void BuildHeader(ViewElement& root, FillMainMenu& menu, MainMenuView& view) {
@@ -116,6 +120,16 @@ void BuildHeader(ViewElement& root, FillMainMenu& menu, MainMenuView& view) {
       ButtonNode(bar, "NameChange", {-160.f, 16.f}, {64.f, 30.f}, "Edit", kBlue, Color::White()).button;
   menu.nameChangeButton->Owner().SetActive(false);
   TextNode(bar, "Title", {40.f, 0.f}, {300.f, 50.f}, "Kesmarilo", 36, kGold);
+  // A sparkle turning and pulsing on each side of the name.
+  for (float x : {-95.f, 175.f}) {
+    ViewElement& spark = Node(bar, "Sparkle", {x, 2.f}, {26.f, 26.f});
+    AddImage(spark, "fx:spark", kGold);
+    spark.AddComponent<Rotate>(360.f, 4.f, Vec3{1.3f, 1.3f, 1.f}, 0.8f);
+  }
+  // A strip of sparkles drifting along the header's lower edge.
+  ViewElement& strip = Node(bar, "Strip", {0.f, -43.f}, {1280.f, 6.f});
+  Image& stripImage = AddImage(strip, "fx:sparkles", kGold.WithAlpha(0.5f));
+  strip.AddComponent<wave>(stripImage);
   LabelledButton bonus = ButtonNode(bar, "Bonus", {330.f, 0.f}, {230.f, 56.f}, "Bonus", kGreen,
                                     Color::White());
   menu.bonusTimerButton = bonus.button;
