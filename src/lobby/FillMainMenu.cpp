@@ -1,5 +1,7 @@
 #include "lobby/FillMainMenu.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -45,6 +47,11 @@ std::shared_ptr<Picture> MakePicture(std::string name, const std::string& bytes)
   picture->name = std::move(name);
   picture->bytes.assign(bytes.begin(), bytes.end());
   return picture;
+}
+
+// A code is letters and digits: nothing else typed reaches the server.
+bool IsTableCode(const std::string& code) {
+  return std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
 std::int64_t WholeNumberOrZero(const std::string& text) { return BootAmountValue(text).value_or(0); }
@@ -287,8 +294,8 @@ void FillMainMenu::JoinPrivateTableButton() {
   LoadingCanvas* loading = gm.loadingCanvas;
   if (loading) loading->LoadingState(true, false);
   const std::string code = privateTableIF ? privateTableIF->Text() : "";
-  if (code.empty()) {
-    gm.ShowToast("Please enter code...", true);
+  if (code.empty() || !IsTableCode(code)) {
+    gm.ShowToast(code.empty() ? "Please enter code..." : "Please enter a valid code.", true);
     if (loading) loading->LoadingState(false, false);
     return;
   }

@@ -183,14 +183,20 @@ TEST_F(TableSelectionTest, JoiningByCodeChecksTheCodeAndTakesOnlyTheTablesAddres
   EXPECT_EQ(scenes.ActiveName(), "TableScene");
 }
 
-TEST_F(TableSelectionTest, ATypedCodeIsCutToItsLimitAndSentAsText) {
+TEST_F(TableSelectionTest, OnlyACodeOfLettersAndDigitsCutToItsLimitIsSent) {
   StartMenu();
   OpenPrivatePanel();
-  view.codeInput->SetText(std::string(10000, '7') + "\"}");
+  for (const std::string bad : {"12\n34", "12 34", "\"}", "12\x01"}) {
+    view.codeInput->SetText(bad);
+    ASSERT_TRUE(view.joinPrivateButton->Click());
+    EXPECT_EQ(Toasts().back(), "Please enter a valid code.");
+    Seconds(4);
+  }
+  EXPECT_EQ(Requests("private_table_code"), 0);
+  view.codeInput->SetText(std::string(10000, '7'));
   ASSERT_TRUE(view.joinPrivateButton->Click());
   ASSERT_TRUE(Pending("private_table_code"));
-  const std::string json = Pending("private_table_code")->json;
-  EXPECT_EQ(json, R"({"playerId":"p1","code":")" + std::string(16, '7') + R"("})");
+  EXPECT_EQ(Pending("private_table_code")->json, R"({"playerId":"p1","code":")" + std::string(16, '7') + R"("})");
 }
 
 }  // namespace
