@@ -22,6 +22,9 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
                              "private", "OLC"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
+  cli.add_flag("--sit-out", a.sitOut,
+               "With --autoplay nobody plays the local seat: the run ends on the menu's "
+               "booted-out notice");
 }
 
 void AddServerOptions(CLI::App& cli, AppOptions& o) {

@@ -11,6 +11,7 @@
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "lobby/FillMainMenu.h"
+#include "lobby/OpenClosePopup.h"
 #include "net/NetworkManager.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/SceneManager.h"
@@ -80,6 +81,10 @@ void Autoplay::OnMenu(const MainMenuView& view) {
     backInMenu_ = std::make_unique<MainMenuView>(view);  // checked once the scene is up
     return;
   }
+  if (tableSeen_ && options_.sitOut) {
+    bootedMenu_ = std::make_unique<MainMenuView>(view);
+    return;
+  }
   if (games_ > 0) return Fail("the table sent the player back to the menu after " +
                               std::to_string(games_) + " games", true);
   menuBot_ = std::make_unique<MenuBot>(engine_, view, options_.table, "", 5u);
@@ -130,7 +135,8 @@ void Autoplay::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
   if (menuBot_) std::printf("the menu chose a %s table at %s\n", options_.table.c_str(),
                             menuBot_->Chosen().c_str());
   menuBot_.reset();
-  bot_ = std::make_unique<TableBot>(engine_, view, 7u);
+  tableSeen_ = true;
+  if (!options_.sitOut) bot_ = std::make_unique<TableBot>(engine_, view, 7u);
   net.socket->On("tableResponse", [this](const std::string&) { ++received_; });
 }
 
@@ -144,7 +150,7 @@ void Autoplay::OnHandled(const TableEvent& event, bool completed) {
   InviteGuest();
   if (kind != "game_finished" || !event.Data().IsSuccess()) return;
   CheckChips(event);
-  if (++games_ >= options_.games) LeaveTable();
+  if (++games_ >= options_.games && !options_.sitOut) LeaveTable();
 }
 
 void Autoplay::InviteGuest() {
@@ -217,8 +223,19 @@ std::string Autoplay::SeatLine() const {
   return line;
 }
 
+// The notice opens once the menu has its table list.
+void Autoplay::ReadBootedOutNotice() {
+  const FillMainMenu& menu = *bootedMenu_->menu;
+  if (!menu.bootedOutPopup || !menu.bootedOutPopup->IsOpen()) return;
+  std::printf("booted out: %s: %s\n", menu.bootedOutTitle->text.c_str(), menu.bootedOutBody->text.c_str());
+  std::fflush(stdout);
+  bootedMenu_.reset();
+  Finish();
+}
+
 void Autoplay::Watch() {
   if (finished_) return;
+  if (bootedMenu_) ReadBootedOutNotice();
   if (engine_.UnscaledTime() > deadline_)
     Fail("timed out after " + std::to_string(games_) + " games", true);
 }

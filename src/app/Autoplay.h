@@ -27,6 +27,9 @@ class TableBot;
 
 struct AutoplayOptions : TableSessionOptions {
   int games = 3;
+  // Nobody plays the local seat: the run ends when the server has booted the player for missed
+  // turns and the menu shows its notice.
+  bool sitOut = false;
   double secondsPerGame = 90;  // more than this on average ends the run as failed
 };
 
@@ -48,6 +51,7 @@ class Autoplay {
   void OnMenu(const MainMenuView& view);
   void CheckMenuChips(const MainMenuView& view);
   void LeaveTable();
+  void ReadBootedOutNotice();
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnHandled(const TableEvent& event, bool completed);
   void CheckChips(const TableEvent& event);
@@ -70,6 +74,8 @@ class Autoplay {
   std::unique_ptr<FriendClient> friend_;
   bool leaving_ = false;
   std::unique_ptr<MainMenuView> backInMenu_;
+  std::unique_ptr<MainMenuView> bootedMenu_;  // sitting out: the menu the table sent us to
+  bool tableSeen_ = false;
   Subscription watch_;
   std::string lastRecord_;  // the server's chips after the last game
   std::uint64_t received_ = 0;
