@@ -66,7 +66,8 @@ void BuildLanguage(GameContext& context, ViewElement& panel) {
   row.AddComponent<SetLanguage>(context, english, hindi);
 }
 
-void BuildLinks(ViewElement& panel, Settings& settings, Sharing& sharing) {
+// A social player invites through the social login's own dialog, a guest through the share sheet.
+void BuildLinks(GameContext& context, ViewElement& panel, Settings& settings, Sharing& sharing) {
   struct Link {
     const char* name;
     Vec2 position;
@@ -79,7 +80,10 @@ void BuildLinks(ViewElement& panel, Settings& settings, Sharing& sharing) {
       {"Rate", {190.f, -85.f}, "Rate us", [&settings] { settings.OpenRateUsPage(); }},
       {"Like", {-190.f, -142.f}, "Like us", [&settings] { settings.OpenFBLikeUsPage(); }},
       {"Support", {0.f, -142.f}, "Support", [&settings] { settings.SendEmail(); }},
-      {"Share", {190.f, -142.f}, "Invite friends", [&sharing] { sharing.Share(); }},
+      {"Share", {190.f, -142.f}, "Invite friends", [&context, &sharing] {
+         if (context.gameManager->isFacebookLogin) return sharing.FBShare();
+         sharing.Share();
+       }},
   };
   for (const Link& link : links)
     OnClick(ButtonNode(panel, link.name, link.position, {175.f, 50.f}, link.text, kBlue, Color::White()).button,
@@ -99,7 +103,7 @@ Settings& SettingsPanelBuilder::Ensure(GameContext& context) {
   BuildProfile(panel, settings);
   BuildSwitches(context, panel);
   BuildLanguage(context, panel);
-  BuildLinks(panel, settings, sharing);
+  BuildLinks(context, panel, settings, sharing);
   LabelledButton login = ButtonNode(panel, "Login", {200.f, 135.f}, {150.f, 50.f}, "", kButton);
   Label* loginText = login.label;
   popup.Owner().OnShown().AddListener([&settings, loginText] { loginText->text = settings.LoginButtonText(); });

@@ -51,6 +51,16 @@ TEST_F(SettingsAndProfileTest, TheInvitationGoesToTheShareSheetOrTheMessengerOrI
   sharing.WhatsappSharing();
   ASSERT_EQ(fakes->share->shared.size(), 2u);
   EXPECT_EQ(fakes->share->shared[1].appPackage, "com.whatsapp.w4b");
+
+  // The panel's invitation: the share sheet for a guest, the social dialog for a social player.
+  gm->OpenSettingCanvas();
+  Button* invite = gm->settingCanvas->FindDeep("Share")->GetComponent<Button>();
+  ASSERT_TRUE(invite->Click());
+  EXPECT_EQ(fakes->share->shared.size(), 3u);
+  gm->isFacebookLogin = true;
+  ASSERT_TRUE(invite->Click());
+  EXPECT_EQ(fakes->socialLogin->appRequests,
+            (std::vector<std::pair<std::string, std::string>>{{text, "app_users"}}));
 }
 
 TEST_F(SettingsAndProfileTest, SwitchingTheLanguageAsksAndOnlyYesStoresItAndQuits) {
