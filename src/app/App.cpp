@@ -141,25 +141,24 @@ void App::OfferToClose(const std::string& why) {
                                       AlertButton{"Close", [this] { engine_->Quit(); }});
 }
 
-void App::WatchTable() {
-  if (options_.screenshotWhenDealt.empty() && !options_.printTurns) return;
+TableWatch::Window App::WatchedWindow() {
   TableWatch::Window window;
   window.saveScreenshot = [this](const std::filesystem::path& path) {
     return window_->SaveScreenshot(path);
   };
   window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
-  watch_ = std::make_unique<TableWatch>(*engine_, *session_, std::move(window),
+  return window;
+}
+
+void App::WatchTable() {
+  if (options_.screenshotWhenDealt.empty() && !options_.printTurns) return;
+  watch_ = std::make_unique<TableWatch>(*engine_, *session_, WatchedWindow(),
                                         options_.screenshotWhenDealt, options_.printTurns);
 }
 
 void App::WatchMenu() {
   if (options_.screenshotMenu.empty() && !options_.printMenu) return;
-  TableWatch::Window window;
-  window.saveScreenshot = [this](const std::filesystem::path& path) {
-    return window_->SaveScreenshot(path);
-  };
-  window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
-  menuWatch_ = std::make_unique<MenuWatch>(*engine_, *scenes_, std::move(window),
+  menuWatch_ = std::make_unique<MenuWatch>(*engine_, *scenes_, WatchedWindow(),
                                            options_.screenshotMenu, options_.printMenu);
 }
 

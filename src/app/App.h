@@ -8,6 +8,7 @@
 #include "app/AppOptions.h"
 #include "app/Autoplay.h"
 #include "app/TableSession.h"
+#include "app/TableWatch.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/SettingsStore.h"
@@ -54,6 +55,8 @@ class App {
   TableSession::Hooks SessionHooks();
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
+  // What the watches of the table and the menu read of the window.
+  TableWatch::Window WatchedWindow();
   void WatchTable();
   void WatchMenu();
   // The back key goes to the scene's own back action (the main menu's).

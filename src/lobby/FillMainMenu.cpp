@@ -150,13 +150,17 @@ void FillMainMenu::Update() {
   ShowBonusState();
 }
 
-// The hours wrap at a day, as the countdown never shows more than the bonus interval.
+// The hours wrap at a day, as the countdown never shows more than the bonus interval. The
+// label changes once a second at most.
 void FillMainMenu::ShowBonusState() {
   const bool counting = startBonusTimer && bonusTimer > 0;
+  const long long shown = counting ? static_cast<long long>(bonusTimer) : -1;
+  if (shown == shownBonusSecond_) return;
+  shownBonusSecond_ = shown;
   if (bonusTimerButton) bonusTimerButton->interactable = !counting;
   if (!bonusTimerText) return;
   if (!counting) return context_.gameManager->LanguageConverter(*bonusTimerText, "bons", "Bonus");
-  const auto total = static_cast<long long>(bonusTimer);
+  const long long total = shown;
   char text[32];
   std::snprintf(text, sizeof text, "%02lldh:%02lldm:%02llds", (total / 3600) % 24, (total / 60) % 60,
                 total % 60);

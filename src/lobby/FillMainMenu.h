@@ -129,6 +129,7 @@ class FillMainMenu : public Component {
   MainMenuHooks hooks_;
   std::mt19937 random_;
   HttpRequestId promotionDownload_ = 0;
+  long long shownBonusSecond_ = -2;  // whole seconds on the label; -1 "Bonus", -2 nothing yet
 };
 
 }  // namespace kp
