@@ -7,7 +7,11 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/MenuWatch.h"
 #include "app/TableWatch.h"
+#include "backend/GameContext.h"
+#include "backend/GameManager.h"
+#include "lobby/FillMainMenu.h"
 #include "app/WindowModule.h"
 #include "platform/services/Services.h"
 #include "platform/scene/Label.h"
@@ -33,6 +37,7 @@ App::App() = default;
 // Whatever draws or watches the scenes ends first, then the scenes, then the session that holds
 // their context and services, then the window those services draw in.
 App::~App() {
+  menuWatch_.reset();
   watch_.reset();
   scenes_.reset();
   autoplay_.reset();
@@ -112,8 +117,8 @@ void App::StartAutoplay(const std::filesystem::path& folder) {
   if (window_) WatchTable(autoplay_->Session());
 }
 
-// The player at the table, with the mouse. There is no lobby yet: a table that cannot be
-// reached, or that sends the player away (leaving, out of chips, booted), ends in an alert.
+// The player in the lobby and at the table, with the mouse. A login that fails, or a server
+// that sends the game back to its loading scene, ends in an alert.
 void App::StartSession(const std::filesystem::path& folder) {
   TableSessionOptions options = options_.autoplayOptions;
   options.dataFolder = folder;
@@ -124,6 +129,7 @@ void App::StartSession(const std::filesystem::path& folder) {
   firstScene_ = TableSession::kFirstScene;
   session_->Start();
   WatchTable(*session_);
+  WatchMenu();
 }
 
 TableSession::Hooks App::SessionHooks() {
@@ -134,7 +140,10 @@ TableSession::Hooks App::SessionHooks() {
   };
   hooks.onLeft = [this](const std::string& scene) {
     spdlog::info("the table sent the player to {}", scene);
-    OfferAnotherTable();
+    OfferToClose("The game server is under maintenance; please start the game again later.");
+  };
+  hooks.onMenu = [this](const MainMenuView& view) {
+    if (menuWatch_) menuWatch_->OnMenu(view);
   };
   return hooks;
 }
@@ -144,22 +153,19 @@ void App::OfferToClose(const std::string& why) {
                                       AlertButton{"Close", [this] { engine_->Quit(); }});
 }
 
-void App::OfferAnotherTable() {
-  session_->GetServices().alert->Show(
-      "Teen Patti", "You have left the table.",
-      AlertButton{"Play again", [this] { session_->JoinTable(); }},
-      AlertButton{"Close", [this] { engine_->Quit(); }});
-}
-
-void App::WatchTable(TableSession& session) {
-  if (options_.screenshotWhenDealt.empty() && !options_.printTurns && options_.sceneScreenshots.empty())
-    return;
+TableWatch::Window App::WatchedWindow() {
   TableWatch::Window window;
   window.saveScreenshot = [this](const std::filesystem::path& path) {
     return window_->SaveScreenshot(path);
   };
   window.centreInWindow = [this](const ViewElement& e) { return window_->CentreInWindow(e); };
-  watch_ = std::make_unique<TableWatch>(*engine_, session, std::move(window),
+  return window;
+}
+
+void App::WatchTable(TableSession& session) {
+  if (options_.screenshotWhenDealt.empty() && !options_.printTurns && options_.sceneScreenshots.empty())
+    return;
+  watch_ = std::make_unique<TableWatch>(*engine_, session, WatchedWindow(),
                                         options_.screenshotWhenDealt, options_.printTurns);
   watch_->ShootScenes(options_.sceneScreenshots);
   scenes_->onSceneLoaded.AddListener([this](Scene& scene) {
@@ -167,6 +173,12 @@ void App::WatchTable(TableSession& session) {
     watch_->PrintSceneButtons(scene.Root());
     watch_->SceneLoaded(scene.Name());
   });
+}
+
+void App::WatchMenu() {
+  if (options_.screenshotMenu.empty() && !options_.printMenu) return;
+  menuWatch_ = std::make_unique<MenuWatch>(*engine_, *scenes_, WatchedWindow(),
+                                           options_.screenshotMenu, options_.printMenu);
 }
 
 void App::RegisterScenes() {

@@ -9,6 +9,7 @@
 #include "app/AppOptions.h"
 #include "app/Autoplay.h"
 #include "app/TableSession.h"
+#include "app/TableWatch.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Subscription.h"
 #include "platform/scene/SceneManager.h"
@@ -17,6 +18,7 @@
 namespace kp {
 
 class AppWindow;
+class MenuWatch;
 class TableWatch;
 
 // The program: reads the command line and the configuration file, builds the engine, the scenes
@@ -55,8 +57,10 @@ class App {
   TableSession::Hooks SessionHooks();
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
-  void OfferAnotherTable();
+  // What the watches of the table and the menu read of the window.
+  TableWatch::Window WatchedWindow();
   void WatchTable(TableSession& session);
+  void WatchMenu();
   void RegisterScenes();
   void ReportFirstFrame();
   std::uint64_t Loop();
@@ -70,6 +74,7 @@ class App {
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<TableSession> session_;
   std::unique_ptr<TableWatch> watch_;
+  std::unique_ptr<MenuWatch> menuWatch_;
   std::string firstScene_ = kBootScene;
   bool sessionFailed_ = false;
   std::chrono::steady_clock::time_point startedAt_;

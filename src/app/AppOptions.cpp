@@ -24,6 +24,9 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
       ->check(CLI::IsMember({"en", "hi"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
+  cli.add_flag("--sit-out", a.sitOut,
+               "With --autoplay nobody plays the local seat: the run ends on the menu's "
+               "booted-out notice");
 }
 
 void AddServerOptions(CLI::App& cli, AppOptions& o) {
@@ -50,6 +53,10 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
       ->check(CLI::ExistingDirectory);
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
+  cli.add_option("--screenshot-menu", o.screenshotMenu,
+                 "Save the window as a PNG once the main menu shows its tables, and say so");
+  cli.add_flag("--print-menu", o.printMenu,
+               "Print each scene as it loads and where each kind's first open slot is in the window");
 }
 
 }  // namespace

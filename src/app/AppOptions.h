@@ -27,6 +27,8 @@ struct AppOptions {
   std::filesystem::path screenshotWhenDealt;
   std::filesystem::path sceneScreenshots;  // a folder: each scene as NAME.png
   bool printTurns = false;
+  std::filesystem::path screenshotMenu;
+  bool printMenu = false;
 
   // Every option of the program, bound to the fields above.
   void AddTo(CLI::App& cli);

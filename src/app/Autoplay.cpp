@@ -5,9 +5,18 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/PrivateTableGuest.h"
+#include "app/FriendClient.h"
+#include "app/MenuBot.h"
+#include "app/StartupBot.h"
 #include "app/TableBot.h"
+#include "backend/GameContext.h"
+#include "backend/GameManager.h"
+#include "lobby/FillMainMenu.h"
+#include "lobby/OpenClosePopup.h"
 #include "net/NetworkManager.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/SceneManager.h"
+#include "scenes/MainMenuSceneBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Scene.h"
@@ -36,8 +45,9 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
       scenes_(scenes) {}
 
 Autoplay::~Autoplay() {
-  guest_.reset();
+  friend_.reset();
   bot_.reset();
+  menuBot_.reset();
   watch_.Reset();
 }
 
@@ -52,24 +62,86 @@ TableSession::Hooks Autoplay::Hooks() {
     bot_.reset();
     if (!finished_) Fail("the table sent the player away to " + scene, true);
   };
+  hooks.onMenu = [this](const MainMenuView& view) { OnMenu(view); };
   return hooks;
+}
+
+// The first menu picks the table; the menu after the last game ends the run; a menu in between
+// means the table sent the player away.
+void Autoplay::OnMenu(const MainMenuView& view) {
+  bot_.reset();
+  friend_.reset();
+  if (finished_) return;
+  if (leaving_) {
+    backInMenu_ = std::make_unique<MainMenuView>(view);  // checked once the scene is up
+    return;
+  }
+  if (tableSeen_ && options_.sitOut) {
+    bootedMenu_ = std::make_unique<MainMenuView>(view);
+    return;
+  }
+  if (games_ > 0) return Fail("the table sent the player back to the menu after " +
+                              std::to_string(games_) + " games", true);
+  menuBot_ = std::make_unique<MenuBot>(engine_, view, options_.table, "", 5u);
+}
+
+void Autoplay::CheckMenuChips(const MainMenuView& view) {
+  const std::string record = ServerChips().empty() ? lastRecord_ : ServerChips();
+  const Label* label = view.menu->profileChipsText;
+  const std::string shown = label ? label->text : "";
+  const std::int64_t held = session_.Context().gameManager->localPlayerChips;
+  std::printf("back in the menu: chips shown %s (%lld), server record %s\n", shown.c_str(),
+              static_cast<long long>(held), record.c_str());
+  try {
+    const std::int64_t expected = std::stoll(record);
+    if (shown != NumberFormat::FormatNumberOnTable(expected) || held != expected)
+      Fail("the menu shows " + shown + " (" + std::to_string(held) + ") but the server has " + record);
+  } catch (const std::exception&) {
+    Fail("the server has no record of " + session_.LocalPlayerId());
+  }
+}
+
+// As a player leaves: the Leave button, then the confirmation in its panel.
+void Autoplay::LeaveTable() {
+  const TableSceneView* view = session_.View();
+  NetworkManager* net = session_.Net();
+  leaving_ = true;
+  bot_.reset();
+  const std::uint64_t queued = net ? net->networkResponses.size() : 0;
+  std::printf("played %d games: %llu pushes received, %llu handled, %llu still queued\n", games_,
+              static_cast<unsigned long long>(received_), static_cast<unsigned long long>(handled_),
+              static_cast<unsigned long long>(queued));
+  if (received_ != handled_ + queued)
+    Fail(std::to_string(received_ - handled_ - queued) + " pushes were dropped");
+  if (friend_) std::printf("the friend at the private table made %d moves\n", friend_->Moves());
+  std::fflush(stdout);
+  const bool pressed = view && view->leaveButton && view->leaveButton->Click() &&
+                       view->leaveConfirmButton && view->leaveConfirmButton->Click();
+  if (!pressed) Fail("the Leave button could not be pressed", true);
 }
 
 void Autoplay::Start() {
   scenes_.onSceneLoaded.AddListener([this, alive = std::weak_ptr<bool>(alive_)](Scene& s) {
     if (!alive.expired()) OnSceneLoaded(s.Name());
   });
+  startup_ = std::make_unique<StartupBot>(engine_, scenes_, options_.language,
+                                          [this](const std::string& why) { Fail(why, true); });
   session_.Start();
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });
 }
 
 void Autoplay::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
-  bot_ = std::make_unique<TableBot>(engine_, view, 7u);
+  if (menuBot_) std::printf("the menu chose a %s table at %s\n", options_.table.c_str(),
+                            menuBot_->Chosen().c_str());
+  menuBot_.reset();
+  tableSeen_ = true;
+  if (!options_.sitOut) bot_ = std::make_unique<TableBot>(engine_, view, 7u);
   net.socket->On("tableResponse", [this](const std::string&) { ++received_; });
 }
 
 void Autoplay::OnHandled(const TableEvent& event, bool completed) {
+  if (leaving_) return;
   ++handled_;
   const std::string& kind = event.Data().responseMessage;
   std::printf("push %-22s %s%s%s\n", kind.c_str(), SeatLine().c_str(), StatusLine().c_str(),
@@ -79,28 +151,32 @@ void Autoplay::OnHandled(const TableEvent& event, bool completed) {
   InviteGuest();
   if (kind != "game_finished" || !event.Data().IsSuccess()) return;
   CheckChips(event);
-  if (++games_ >= options_.games) Finish();
+  if (++games_ >= options_.games && !options_.sitOut) LeaveTable();
 }
 
 void Autoplay::InviteGuest() {
   const TableSceneView* view = session_.View();
-  if (guest_ || !view || options_.table != "private") return;
+  if (friend_ || leaving_ || !view || options_.table != "private") return;
   const Label* code = view->tableElements->privateTableCodeText;
   if (!code || code->text.empty()) return;
   std::printf("private table code %s: a friend joins\n", code->text.c_str());
-  guest_ = std::make_unique<PrivateTableGuest>(
-      session_.Context(), session_.Deployment().caFile,
-      "friend-of-" + session_.GetServices().device->UniqueId(), code->text,
-      [this](const std::string& why) { Fail(why, true); });
+  friend_ = std::make_unique<FriendClient>(engine_, session_.Deployment(),
+                                           options_.dataFolder / "friend", code->text,
+                                           [this](const std::string& why) { Fail(why, true); });
+}
+
+// The embedded server's ledger; empty with a configured server.
+std::string Autoplay::ServerChips() {
+  server::GameServer* server = session_.EmbeddedServer();
+  if (!server) return "";
+  auto account = server->Ledger().Find(session_.LocalPlayerId());
+  return account ? std::to_string(account->chips) : "";
 }
 
 // The embedded server's ledger, else what the configured server says in its own push.
 std::string Autoplay::ServerRecord(const TableEvent& event) {
   const std::string& id = session_.LocalPlayerId();
-  if (server::GameServer* server = session_.EmbeddedServer()) {
-    if (auto account = server->Ledger().Find(id)) return std::to_string(account->chips);
-    return "";
-  }
+  if (session_.EmbeddedServer()) return ServerChips();
   for (std::size_t i = 0; i < event.EntryCount(); ++i)
     if (event.Entry(i).playerId == id) return event.Entry(i).chips;
   return "";
@@ -119,6 +195,7 @@ void Autoplay::CheckChips(const TableEvent& event) {
   } catch (const std::exception&) {
     return Fail(game + ": the server has no record of " + session_.LocalPlayerId());
   }
+  lastRecord_ = record;
   std::printf("%s finished: local chips shown %s (%s), server record %s\n", game.c_str(),
               shown.c_str(), me.chips.c_str(), record.c_str());
   if (shown != expected || me.chips != record)
@@ -159,21 +236,25 @@ std::string Autoplay::SeatLine() const {
 void Autoplay::OnSceneLoaded(const std::string& name) {
   std::printf("scene %s\n", name.c_str());
   std::fflush(stdout);
-  if (name == "SelectLanguage") pendingPress_ = options_.language == "hi" ? "HindiButton" : "EnglishButton";
-  if (name == "LoginScene") pendingPress_ = "GuestButton";
+  if (!backInMenu_) return;
+  CheckMenuChips(*backInMenu_);
+  backInMenu_.reset();
+  Finish();
 }
 
-// A frame after the scene came up, as a player's press would come.
-void Autoplay::PressPending() {
-  if (pendingPress_.empty()) return;
-  ViewElement* element = scenes_.Find(std::exchange(pendingPress_, ""));
-  Button* button = element ? element->GetComponent<Button>() : nullptr;
-  if (!button || !button->Click()) Fail("the bot found no button to press", true);
+// The notice opens once the menu has its table list.
+void Autoplay::ReadBootedOutNotice() {
+  const FillMainMenu& menu = *bootedMenu_->menu;
+  if (!menu.bootedOutPopup || !menu.bootedOutPopup->IsOpen()) return;
+  std::printf("booted out: %s: %s\n", menu.bootedOutTitle->text.c_str(), menu.bootedOutBody->text.c_str());
+  std::fflush(stdout);
+  bootedMenu_.reset();
+  Finish();
 }
 
 void Autoplay::Watch() {
   if (finished_) return;
-  PressPending();
+  if (bootedMenu_) ReadBootedOutNotice();
   if (engine_.UnscaledTime() > deadline_)
     Fail("timed out after " + std::to_string(games_) + " games", true);
 }
@@ -184,17 +265,6 @@ void Autoplay::Fail(std::string why, bool fatal) {
   if (fatal || !session_.Net() || failures_.size() > 20) finished_ = true;
 }
 
-void Autoplay::Finish() {
-  NetworkManager* net = session_.Net();
-  const std::uint64_t queued = net ? net->networkResponses.size() : 0;
-  std::printf("played %d games: %llu pushes received, %llu handled, %llu still queued, %d presses\n",
-              games_, static_cast<unsigned long long>(received_),
-              static_cast<unsigned long long>(handled_), static_cast<unsigned long long>(queued),
-              bot_ ? bot_->presses : 0);
-  if (guest_) std::printf("the friend at the private table made %d moves\n", guest_->moves);
-  if (received_ != handled_ + queued)
-    Fail(std::to_string(received_ - handled_ - queued) + " pushes were dropped");
-  finished_ = true;
-}
+void Autoplay::Finish() { finished_ = true; }
 
 }  // namespace kp

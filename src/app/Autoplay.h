@@ -1,10 +1,13 @@
 #pragma once
-// Plays whole games at one kind of table with nobody at the keyboard: a TableSession takes the
-// player to a table (the bot picks the language on a first run and presses the guest login),
-// and a TableBot plays the local seat. It prints "scene NAME" as each scene loads. It prints one line per handled push
-// (its kind and every seat's chips label), checks after each game that the chips shown on the
-// local seat are the server's own record, and finishes after the asked number of games, with
-// what went wrong if anything did.
+// Walks the whole road with nobody at the keyboard: a TableSession goes through the loading
+// scene (the bot picks the language on a first run and presses the guest login) to the main
+// menu, a MenuBot picks a table of the asked kind there, a TableBot plays the local seat, and
+// after the asked number of games the bot leaves the table and the run ends back in the menu,
+// once the menu shows the chips the server records. It prints "scene NAME" as each scene loads
+// and one line per handled push (its kind, every seat's chips label and the table's status
+// line), and checks after each game that the chips shown on the local seat are the server's own
+// record. At a private table a friend joins: a second client of its own (FriendClient) that
+// takes the code through its menu.
 //
 // Owned by the App; it owns the session, so the App ends the scenes before it, and it ends
 // before the engine and the settings store it was given.
@@ -19,12 +22,18 @@
 
 namespace kp {
 
-class PrivateTableGuest;
+class FriendClient;
+struct MainMenuView;
+class MenuBot;
+class StartupBot;
 class TableBot;
 
 struct AutoplayOptions : TableSessionOptions {
   std::string language = "en";  // "en" or "hi": the button the bot presses on a first run
   int games = 3;
+  // Nobody plays the local seat: the run ends when the server has booted the player for missed
+  // turns and the menu shows its notice.
+  bool sitOut = false;
   double secondsPerGame = 90;  // more than this on average ends the run as failed
 };
 
@@ -42,16 +51,20 @@ class Autoplay {
 
  private:
   TableSession::Hooks Hooks();
+  void OnMenu(const MainMenuView& view);
+  void CheckMenuChips(const MainMenuView& view);
+  void LeaveTable();
+  void ReadBootedOutNotice();
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnHandled(const TableEvent& event, bool completed);
   void CheckChips(const TableEvent& event);
   // A private table plays once a friend has joined with its code.
   void InviteGuest();
   std::string ServerRecord(const TableEvent& event);
+  std::string ServerChips();
   void Watch();
-  // Prints "scene NAME" and picks the button the bot presses on the way to the table.
+  // Prints "scene NAME"; back in the menu after the last game, checks its chips.
   void OnSceneLoaded(const std::string& name);
-  void PressPending();
   // Not fatal: the run goes on to its last game and then fails.
   void Fail(std::string why, bool fatal = false);
   void Finish();
@@ -62,13 +75,19 @@ class Autoplay {
   Engine& engine_;
   AutoplayOptions options_;
   TableSession session_;
+  std::unique_ptr<MenuBot> menuBot_;
   std::unique_ptr<TableBot> bot_;
-  std::unique_ptr<PrivateTableGuest> guest_;
+  std::unique_ptr<FriendClient> friend_;
+  bool leaving_ = false;
+  std::unique_ptr<MainMenuView> backInMenu_;
+  std::unique_ptr<MainMenuView> bootedMenu_;  // sitting out: the menu the table sent us to
+  bool tableSeen_ = false;
   Subscription watch_;
   SceneManager& scenes_;
   // The scene manager may outlive this object: its listener checks this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::string pendingPress_;
+  std::unique_ptr<StartupBot> startup_;
+  std::string lastRecord_;  // the server's chips after the last game
   std::uint64_t received_ = 0;
   std::uint64_t handled_ = 0;
   int games_ = 0;

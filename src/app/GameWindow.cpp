@@ -71,6 +71,8 @@ Vec2 GameWindow::CentreInWindow(const ViewElement& element) const {
   return window_->CanvasToWindow(centre);
 }
 
+void GameWindow::OnBackKey(std::function<void()> fn) { window_->onBackKey.AddListener(std::move(fn)); }
+
 }  // namespace kp
 
 // The window module's entry point (see AppWindow.h).

@@ -13,6 +13,8 @@
 #include "wire/SocketData.h"
 #include "wire/TableData.h"
 #include "lobby/AudioManager.h"
+#include "scenes/MainMenuScene.h"
+#include "scenes/MainMenuSceneBuilder.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
@@ -22,7 +24,6 @@
 #include "platform/services/DesktopServices.h"
 #include "platform/socketio/SocketIoClient.h"
 #include "platform/text/LegacyDevanagari.h"
-#include "app/StandInMainMenu.h"
 #include "backend/LocalizationManager.h"
 #include "backend/LoginManager.h"
 #include "backend/SettingsKeys.h"
@@ -178,7 +179,10 @@ void TableSession::RegisterScenes() {
   LoadingScene::Register(scenes_, *context_, loading);
   SelectLanguageScene::Register(scenes_, *context_);
   LoginScene::Register(scenes_, *context_);
-  StandInMainMenu::Register(scenes_, url.MAIN_MENU_SCENE, [this] { OnMainMenu(); });
+  MainMenuScene::Options menu;
+  menu.hooks = hooks_.menuHooks;
+  menu.onBuilt = [this](const MainMenuView& view) { OnMenuBuilt(view); };
+  MainMenuScene::Register(scenes_, *context_, std::move(menu));
   TableScene::Options table;
   table.makeSocket = [this] {
     SocketIoSettings settings;
@@ -202,18 +206,8 @@ void TableSession::RegisterScenes() {
 // The table scene's connection and views end with it.
 void TableSession::OnSceneLoaded(const std::string& name) {
   if (name == context_->url->TABLE_SCENE) return;
-  atTable_ = false;
   net_ = nullptr;
   view_.reset();
-}
-
-// Coming from a table, the player was sent away; else the login has just let them in.
-void TableSession::OnMainMenu() {
-  if (std::exchange(atTable_, false)) {
-    if (hooks_.onLeft) hooks_.onLeft(context_->url->MAIN_MENU_SCENE);
-    return;
-  }
-  AskTableList();
 }
 
 RestRequestOptions TableSession::Failing(std::string what, std::string logTag) {
@@ -228,46 +222,13 @@ void TableSession::Fail(const std::string& why) {
   if (hooks_.onFailed) hooks_.onFailed(why);
 }
 
-void TableSession::JoinTable() { AskTableList(); }
-
-void TableSession::AskTableList() {
-  URL& url = *context_->url;
-  const std::string request = RequestJson({{"playerId", context_->gameManager->localPlayerID}});
-  url.GetRecord<TableData>(url.TABLE_LIST, request, [this](const TableData& answer) {
-    if (!answer.IsSuccess()) return Fail("no table list: " + answer.popupMessageBody);
-    for (const TableDataResponse& kind : answer.response)
-      if (kind.type == options_.table && !kind.bootAmount.empty())
-        return AskTable(kind.bootAmount.front());
-    Fail("the server offers no \"" + options_.table + "\" table");
-  }, Failing("table list"));
-}
-
-void TableSession::AskTable(const std::string& bootAmount) {
-  URL& url = *context_->url;
-  const std::string request = RequestJson({{"playerId", context_->gameManager->localPlayerID},
-                                           {"type", options_.table},
-                                           {"bootAmount", bootAmount}});
-  url.GetRecord<SocketData>(url.FIND_TABLE, request, [this](const SocketData& answer) {
-    if (!answer.IsSuccess()) return Fail("no table found: " + answer.popupMessageBody);
-    const SocketDataResponse& t = answer.response;
-    OpenTable(t.host, t.port, t.tbid, t.type, t.tblBootedAmount);
-  }, Failing("find table", "FIND_TABLE "));
-}
-
-void TableSession::OpenTable(const std::string& host, const std::string& port,
-                             const std::string& tbid, const std::string& type,
-                             const std::string& boot) {
-  GameManager& gm = *context_->gameManager;
-  gm.host = host;
-  gm.port = port;
-  gm.tbid = tbid;
-  gm.type = type;
-  gm.tblBootedAmount = boot;
-  scenes_.Load(context_->url->TABLE_SCENE);
+void TableSession::OnMenuBuilt(const MainMenuView& view) {
+  net_ = nullptr;  // the table scene has ended
+  view_.reset();
+  if (hooks_.onMenu) hooks_.onMenu(view);
 }
 
 void TableSession::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
-  atTable_ = true;
   net_ = &net;
   view_ = std::make_unique<TableSceneView>(view);
   net.onHandled = [this](const TableEvent& event, bool completed) {

@@ -1,10 +1,12 @@
 #pragma once
-// The road from nothing to a seat at a table, with nobody choosing in a lobby: starts the local
-// game server on loopback (unless a server is configured), builds the context the scenes use,
-// registers the loading, language and login scenes, and a stand-in main menu that asks for a
-// table ("tableList", then "findTable") and opens the table scene. From there the player plays: with the mouse in the window, or a
-// bot in autoplay, which hooks in through the Hooks. The session itself never ends the run;
-// it reports a failed step, and a table that sends the player away, to its owner.
+// The road from nothing to the main menu: starts the local game server on loopback (unless a
+// server is configured), builds the context the scenes use, and registers the loading, language,
+// login, main menu and table scenes; loading kFirstScene starts the road. The login opens the
+// main menu ("MainMenuScene"), or the table at once when the server says the player still sits
+// at one. The menu's slots find a table and open the table scene; leaving the table comes back
+// to the menu. The player chooses: with the mouse in the window, or a bot in autoplay, which
+// hooks in through the Hooks. The session itself never ends the run; it reports a failed step
+// to its owner.
 //
 // Owned by the App (or by Autoplay); it holds the context the table scene uses, so the scenes
 // end before it, and it ends before the engine and the settings store it was given.
@@ -18,6 +20,7 @@
 
 #include "backend/DeploymentSettings.h"
 #include "platform/core/Event.h"
+#include "lobby/MainMenuHooks.h"
 #include "platform/core/Subscription.h"
 
 namespace kp {
@@ -36,6 +39,7 @@ class TableEvent;
 struct Services;
 struct RestRequestOptions;
 struct TableSceneView;
+struct MainMenuView;
 
 struct TableSessionOptions {
   std::string table = "limit";
@@ -64,10 +68,14 @@ class TableSession {
     std::function<void(const TableSceneView&, NetworkManager&)> onTableBuilt;
     // After each handled push, with whether its handler ran to the end.
     std::function<void(const TableEvent&, bool completed)> onHandled;
-    // A step towards the table failed or was refused; the session waits for JoinTable().
+    // The login failed or was refused.
     std::function<void(const std::string& why)> onFailed;
-    // The table sent the player away (to `scene`); the table scene has ended.
+    // The table sent the player to a scene other than the menu (the loading scene).
     std::function<void(const std::string& scene)> onLeft;
+    // The main menu is up and started (after login, and after each table).
+    std::function<void(const MainMenuView&)> onMenu;
+    // The menu's entry points to the store, the bonuses and the videos.
+    MainMenuHooks menuHooks;
   };
 
   TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,
@@ -82,8 +90,6 @@ class TableSession {
   // Starts the server and the context and registers the scenes; loading kFirstScene starts
   // the road. Throws std::exception when the server or the context cannot start.
   void Start();
-  // Asks for a table of the session's kind again (after the player was sent away).
-  void JoinTable();
 
   GameContext& Context() { return *context_; }
   // The window may replace the toast, the alert and the audio player before Start().
@@ -103,14 +109,10 @@ class TableSession {
   void LoadTextTable();
   void RegisterScenes();
   void OnSceneLoaded(const std::string& name);
-  void OnMainMenu();
   RestRequestOptions Failing(std::string what, std::string logTag = "");
   void Fail(const std::string& why);
-  void AskTableList();
-  void AskTable(const std::string& bootAmount);
-  void OpenTable(const std::string& host, const std::string& port, const std::string& tbid,
-                 const std::string& type, const std::string& boot);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
+  void OnMenuBuilt(const MainMenuView& view);
 
   Engine& engine_;
   SceneManager& scenes_;
@@ -125,7 +127,6 @@ class TableSession {
   Subscription httpPump_;
   // The scene manager may outlive this object: its listener checks this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  bool atTable_ = false;
   NetworkManager* net_ = nullptr;
   std::unique_ptr<TableSceneView> view_;
 };

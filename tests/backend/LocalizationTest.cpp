@@ -7,7 +7,6 @@
 #include "backend/Localisation.h"
 #include "backend/LocalizationManager.h"
 #include "backend/LocalizedText.h"
-#include "backend/SetLanguage.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Toggle.h"
 
@@ -91,31 +90,6 @@ TEST_F(LocalizationTest, APerLabelHindiTextShowsOnlyWithLanguageOne) {
     label.Owner().AddComponent<Localisation>(context, "pEk").Begin();
     EXPECT_EQ(label.text, text) << language;
   }
-}
-
-TEST_F(LocalizationTest, SwitchingTheLanguageAsksFirstAndNoPutsTheTogglesBack) {
-  store.SetInt("Language", 0);
-  ViewElement& panel = scenes.ActiveScene()->Root().CreateChild("Settings");
-  SetLanguage& set = panel.AddComponent<SetLanguage>(context);
-  set.engToggle = &panel.CreateChild("en").AddComponent<Toggle>();
-  set.hiToggle = &panel.CreateChild("hi").AddComponent<Toggle>();
-  set.Begin();
-  EXPECT_TRUE(set.engToggle->IsOn());
-  EXPECT_FALSE(set.hiToggle->IsOn());
-
-  set.hiToggle->SetIsOn(true);
-  ASSERT_EQ(fakes->alert->dialogs.size(), 1u);
-  EXPECT_EQ(fakes->alert->dialogs[0].title, "Notice.");
-  fakes->alert->Press(0, 1);  // No
-  EXPECT_FALSE(set.hiToggle->IsOn());
-  EXPECT_TRUE(set.engToggle->IsOn());
-  EXPECT_EQ(store.GetInt("Language"), 0);
-
-  set.hiToggle->SetIsOn(true);
-  ASSERT_EQ(fakes->alert->dialogs.size(), 2u) << "the alert comes again";
-  fakes->alert->Press(1, 0);  // Yes
-  EXPECT_EQ(store.GetInt("Language"), 1);
-  EXPECT_TRUE(fakes->device->quit);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The game in a real window under Xvfb against the local game server run as its own process:
-// what the window shows once the local seat is dealt, and a mouse click on the Pack button
-// reaching the server as the player's move. Everything each run leaves (screenshot, logs) stays
-// in the build folder.
+// the main menu as the window draws it, its popups taking every click and closing with Escape,
+// a click on a boot amount taking the player to the table; what the window shows once the local
+// seat is dealt, and a mouse click on the Pack button reaching the server as the player's move.
+// Everything each run leaves (screenshots, logs) stays in the build folder.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/ChildProcess.h"
 #include "gui/Picture.h"
@@ -28,6 +31,10 @@ using namespace std::chrono_literals;
 constexpr Rgb kFelt{20, 95, 60};
 constexpr int kFeltTolerance = 28;
 constexpr const char* kWindowTitle = "Kesmarilo";
+// The menu's table cards as the window draws them.
+constexpr Rgb kCard{38, 52, 92};
+constexpr int kCardTolerance = 12;
+const std::string kSlotLine = "^slot limit [0-9]+ at [0-9]+ [0-9]+$";
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file);
@@ -36,6 +43,12 @@ std::string ReadText(const fs::path& file) {
   std::string s = text.str();
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
   return s;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
 }
 
 std::function<bool(const std::string&)> Matching(const std::string& pattern) {
@@ -103,13 +116,58 @@ class WindowedTableTest : public ::testing::Test {
 
   // SDL's software renderer, as on a machine without a GPU (Xvfb's OpenGL would be Mesa's
   // software rasteriser anyway, at twice the memory).
-  void StartApp(const fs::path& screenshot) {
-    app_ = std::make_unique<ChildProcess>(ChildProcess::Options{
-        {std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--config", WriteConfig().string(),
-         "--data-dir", (folder_ / "client").string(), "--screenshot-when-dealt",
-         screenshot.string(), "--print-turns", "--software"},
-        AppEnvironment(display_->Name()),
-        folder_ / "app.log"});
+  void StartApp(std::vector<std::string> watch) {
+    std::vector<std::string> args{std::string(KP_BINARY_DIR) + "/bin/kesmarilo", "--config",
+                                  WriteConfig().string(), "--data-dir",
+                                  (folder_ / "client").string(), "--print-menu", "--software"};
+    args.insert(args.end(), watch.begin(), watch.end());
+    app_ = std::make_unique<ChildProcess>(
+        ChildProcess::Options{args, AppEnvironment(display_->Name()), folder_ / "app.log"});
+  }
+
+  // The window's line after "at": the point to click.
+  std::pair<std::string, std::string> ClickPoint(const std::string& line) {
+    return {Group(line, "at ([0-9]+) ([0-9]+)", 1), Group(line, "at ([0-9]+) ([0-9]+)", 2)};
+  }
+
+  void ClickAt(const std::pair<std::string, std::string>& point) {
+    ClickInAppWindow(point.first, point.second);
+  }
+
+  void PressEscape() {
+    ChildProcess key(ChildProcess::Options{
+        {"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(app_->Pid()),
+         "--name", kWindowTitle, "key", "Escape"},
+        {{"DISPLAY", display_->Name()}},
+        folder_ / "xdotool-key.log"});
+    const auto status = key.Wait(20s);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << "xdotool failed; see " << key.Log();
+  }
+
+  void ExpectLine(const std::string& text, std::chrono::seconds within = 30s) {
+    EXPECT_TRUE(app_->WaitForLine(Containing(text), within)) << "no \"" << text << "\"; see " << app_->Log();
+  }
+
+  // From the menu to the table: the promotion over the menu closed with Escape, then a click on
+  // the first limit slot the window names.
+  void TakeALimitTable() {
+    ExpectLine("popup PromotionalPopup open", 60s);
+    PressEscape();
+    ExpectLine("popup PromotionalPopup closed");
+    const auto slot = app_->WaitForLine(Matching(kSlotLine), 60s);
+    ASSERT_TRUE(slot) << "the menu showed no limit slot; see " << app_->Log();
+    ClickAt(ClickPoint(*slot));
+    ExpectLine("scene TableScene");
+  }
+
+  // A first run: the language, then the guest login, each pressed where the window says.
+  void PassTheStartupRoad() {
+    for (const char* name : {"EnglishButton", "GuestButton"}) {
+      const auto button = app_->WaitForLine(Matching(std::string("^button ") + name + " at "), 60s);
+      ASSERT_TRUE(button) << "no " << name << "; see " << app_->Log();
+      ClickAt(ClickPoint(*button));
+    }
   }
 
   void ClickInAppWindow(const std::string& x, const std::string& y) {
@@ -131,18 +189,49 @@ class WindowedTableTest : public ::testing::Test {
   std::string key_;
 };
 
+TEST_F(WindowedTableTest, TheMenuIsDrawnItsPopupsTakeEveryClickAndASlotOpensTheTable) {
+  const fs::path screenshot = folder_ / "menu.png";
+  StartApp({"--screenshot-menu", screenshot.string(), "--print-turns"});
+  PassTheStartupRoad();
+  ExpectLine("scene MainMenuScene", 60s);
+  // The promotion opens once per run; Escape closes it, and only then is the menu pictured.
+  ExpectLine("popup PromotionalPopup open");
+  PressEscape();
+  ExpectLine("popup PromotionalPopup closed");
+  ASSERT_TRUE(app_->WaitForLine(Matching("^menu screenshot "), 30s)) << "see " << app_->Log();
+  std::cout << "screenshot of the main menu: " << screenshot.string() << std::endl;
+  const Picture picture = Picture::Load(screenshot);
+  EXPECT_EQ(picture.width, 1280);
+  EXPECT_EQ(picture.height, 720);
+  EXPECT_GT(picture.DistinctColours(), 500u);
+  EXPECT_GT(picture.ShareNear(kCard, kCardTolerance), 0.25) << "no table cards in the picture";
+
+  // Behind the exit popup a click on a slot does nothing; once it is closed the same click
+  // takes the player to the table, and the server was asked for a table once.
+  const auto slot = app_->WaitForLine(Matching(kSlotLine), 30s);
+  ASSERT_TRUE(slot) << "see " << app_->Log();
+  PressEscape();
+  ExpectLine("popup ExitPopup open");
+  ClickAt(ClickPoint(*slot));
+  PressEscape();
+  ExpectLine("popup ExitPopup closed");
+  ClickAt(ClickPoint(*slot));
+  ExpectLine("scene TableScene");
+  EXPECT_TRUE(server_->WaitForLine(Containing("rest findTable"), 10s)) << "see " << server_->Log();
+  const std::string serverLog = ReadText(server_->Log());
+  EXPECT_EQ(Occurrences(serverLog, "rest findTable"), 1u) << "see " << server_->Log();
+  const int status = app_->Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) {
   const fs::path screenshot = folder_ / "dealt.png";
-  StartApp(screenshot);
-  // A first run: the language, then the guest login, each pressed where the window says.
-  for (const char* name : {"EnglishButton", "GuestButton"}) {
-    const auto button = app_->WaitForLine(Matching(std::string("^button ") + name + " at "), 60s);
-    ASSERT_TRUE(button) << "no " << name << "; see " << app_->Log();
-    ClickInAppWindow(Group(*button, "at ([0-9]+) ([0-9]+)", 1), Group(*button, "at ([0-9]+) ([0-9]+)", 2));
-  }
+  StartApp({"--screenshot-when-dealt", screenshot.string(), "--print-turns"});
+  PassTheStartupRoad();
   const auto login = app_->WaitForLine(Containing("logged in as "), 60s);
   ASSERT_TRUE(login) << "no login; see " << app_->Log();
   const std::string player = Group(*login, "logged in as (\\S+)");
+  TakeALimitTable();
 
   // The window after the deal: a drawn table, not an empty or one-colour frame.
   ASSERT_TRUE(app_->WaitForLine(Matching("^screenshot "), 90s))
@@ -157,7 +246,7 @@ TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) 
   // At the player's turn, a click where the window says its Pack button is.
   const auto turn = app_->WaitForLine(Matching("^pack button at [0-9]+ [0-9]+$"), 120s);
   ASSERT_TRUE(turn) << "the local player's turn never came; see " << app_->Log();
-  ClickInAppWindow(Group(*turn, "at ([0-9]+) ([0-9]+)", 1), Group(*turn, "at ([0-9]+) ([0-9]+)", 2));
+  ClickAt(ClickPoint(*turn));
   EXPECT_TRUE(server_->WaitForLine(Containing(": pack from " + player + " "), 20s))
       << "the server received no pack from " << player << "; see " << server_->Log();
 
