@@ -196,6 +196,10 @@ void BuildBadges(ViewElement& panel, PlayerElements& seat) {
     seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, {32.f, 32.f}, "badge:force");
     seat.forceSSGO->SetActive(true);
     seat.forceSSGO->SetLocalScale(0.f);
+    // The mark of a player who may force a side show pulses, faster than the turn's glow.
+    LerpForceColor& pulse = seat.forceSSGO->AddComponent<LerpForceColor>();
+    pulse.shadowImage = seat.forceSSGO->GetComponent<Image>();
+    pulse.newColor = Color::White().WithAlpha(0.45f);
     ViewElement& choosing = Hidden(Node(panel, "SelectingVariation", {0.f, 75.f}, {160.f, 26.f}));
     AddImage(choosing, "ui:panel", kPanel);
     TextNode(choosing, "Text", {0.f, 0.f}, {160.f, 26.f}, "Choosing...", 16, kGold);
@@ -218,7 +222,10 @@ void BuildTurn(ViewElement& panel, PlayerElements& seat, bool local) {
     seat.turnSecondsText = &TextNode(panel, "SecondsLeft", {kPictureAt.x - 44.f, 40.f},
                                      {30.f, 24.f}, "", 18, kGold);
     seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
-    AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
+    // The turn's glow breathes while the seat plays.
+    LerpColor& breathe = seat.turnAnimationGO->AddComponent<LerpColor>();
+    breathe.shadowImage = &AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
+    breathe.newColor = kGold.WithAlpha(0.15f);
 
     // Under the seat; the local seat's would sit under the bar along the bottom, so it goes left.
     const Vec2 stakeAt = local ? Vec2{-185.f, -20.f} : Vec2{0.f, -78.f};
@@ -231,7 +238,10 @@ void BuildTurn(ViewElement& panel, PlayerElements& seat, bool local) {
 
 void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     seat.glowImageGO = &Hidden(Node(panel, "Glow", {0.f, 0.f}, {230.f, 150.f}));
-    AddImage(*seat.glowImageGO, "badge:glow", kGold);
+    // The side-show winner's glow flashes.
+    LerpColorSideWinner& flash = seat.glowImageGO->AddComponent<LerpColorSideWinner>();
+    flash.shadowImage = &AddImage(*seat.glowImageGO, "badge:glow", kGold);
+    flash.newColor = Color::White();
     seat.winGO = &Hidden(Node(panel, "Win", {0.f, 0.f}, {230.f, 150.f}));
     AddImage(*seat.winGO, "badge:win", kGold);
     seat.winGO_Particles = &Hidden(Node(panel, "WinParticles", {0.f, 0.f}, {260.f, 170.f}));
@@ -514,6 +524,14 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     view.leaveButton = ButtonNode(root, "Leave", {-590.f, 322.f}, {80.f, 44.f}, "Leave").button;
     t.switchButton = ButtonNode(root, "Switch", {-490.f, 322.f}, {100.f, 44.f}, "Switch").button;
     view.liveButton = ButtonNode(root, "Live", {-380.f, 322.f}, {90.f, 44.f}, "Live").button;
+    // Now and then the live dealer's button shakes a sparkle round itself to be noticed; only
+    // live dealer tables show it, so no other table pays for the animation.
+    ViewElement& attention = Node(view.liveButton->Owner(), "Attention", {0.f, 0.f}, {110.f, 60.f});
+    Image& sparkle = AddImage(attention, "fx:sparkles");
+    sparkle.fillMethod = FillMethod::Radial360;
+    sparkle.fillAmount = 0.f;
+    sparkle.raycastTarget = false;
+    attention.AddComponent<ShakeIt>().img = &sparkle;
     view.liveButton->Owner().SetActive(false);
     view.infoButton = ButtonNode(root, "Info", {380.f, 322.f}, {80.f, 44.f}, "Info").button;
     view.storeButton = ButtonNode(root, "Store", {480.f, 322.f}, {90.f, 44.f}, "Store").button;
