@@ -1,7 +1,7 @@
 // The window's cost at a full table in the middle of a game, drawn by SDL's software renderer
 // into a 1280 x 720 Xvfb screen of the benchmark's own: the time of one RenderWindow::Frame()
 // (input pump, drawing of the whole tree, present), as the median and the 99th percentile over
-// 600 frames; and the peak resident memory of the windowed app playing at a table.
+// 600 frames; the cost of a frame when nothing changed; and the peak resident memory of the windowed app playing at a table.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -77,6 +77,29 @@ void BM_FullTableFrame(benchmark::State& state) {
   state.counters["software"] = window.IsSoftware() ? 1 : 0;
 }
 BENCHMARK(BM_FullTableFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A frame of the same full table when nothing on it moved: the window only fingerprints the
+// tree and draws nothing, which is what an idle table costs 60 times a second.
+void BM_UnchangedFrame(benchmark::State& state) {
+  Display();
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  FullTable table(BenchFolder("table-unchanged"), "limit");
+  RenderWindowOptions options;
+  options.software = true;
+  options.vsync = false;
+  options.resizable = false;
+  RenderWindow window(table.engine, table.scenes, options);
+  for (int i = 0; i < 30; ++i) {
+    table.Step();
+    window.Frame();
+  }
+  window.Frame();  // the last change drawn; from here on nothing moves
+  const std::size_t drawn = window.Draws();
+  for (auto _ : state) window.Frame();
+  state.counters["frames_drawn"] = static_cast<double>(window.Draws() - drawn);
+}
+BENCHMARK(BM_UnchangedFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 // The app in its window with the bot at the local seat, two games at the embedded server's
 // fast pace: peak resident memory as the kernel counted it for the whole run. Argument 0: the
