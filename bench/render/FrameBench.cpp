@@ -45,21 +45,31 @@ double Percentile(std::vector<double> samples, double p) {
   return samples[i];
 }
 
-void BM_FullTableFrame(benchmark::State& state) {
+// A window on the benchmark's display drawn by SDL's software renderer, as the app's is there.
+RenderWindowOptions SoftwareWindow() {
   Display();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // As the app does for its software renderer: the frame goes to X without an OpenGL texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  FullTable table(BenchFolder("table"), "limit");
   RenderWindowOptions options;
   options.software = true;
   options.vsync = false;
   options.resizable = false;
-  RenderWindow window(table.engine, table.scenes, options);
-  for (int i = 0; i < 30; ++i) {  // textures and texts made once, before timing
+  return options;
+}
+
+// Textures and texts made once, before timing.
+void WarmUp(FullTable& table, RenderWindow& window) {
+  for (int i = 0; i < 30; ++i) {
     table.Step();
     window.Frame();
   }
+}
+
+void BM_FullTableFrame(benchmark::State& state) {
+  FullTable table(BenchFolder("table"), "limit");
+  RenderWindow window(table.engine, table.scenes, SoftwareWindow());
+  WarmUp(table, window);
   // What was timed, for a look: five seats dealt, one turn ring running.
   window.SaveScreenshot(BenchFolder("full-table.png"));
   std::vector<double> ms;
@@ -81,19 +91,9 @@ BENCHMARK(BM_FullTableFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchma
 // A frame of the same full table when nothing on it moved: the window only fingerprints the
 // tree and draws nothing, which is what an idle table costs 60 times a second.
 void BM_UnchangedFrame(benchmark::State& state) {
-  Display();
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   FullTable table(BenchFolder("table-unchanged"), "limit");
-  RenderWindowOptions options;
-  options.software = true;
-  options.vsync = false;
-  options.resizable = false;
-  RenderWindow window(table.engine, table.scenes, options);
-  for (int i = 0; i < 30; ++i) {
-    table.Step();
-    window.Frame();
-  }
+  RenderWindow window(table.engine, table.scenes, SoftwareWindow());
+  WarmUp(table, window);
   window.Frame();  // the last change drawn; from here on nothing moves
   const std::size_t drawn = window.Draws();
   for (auto _ : state) window.Frame();

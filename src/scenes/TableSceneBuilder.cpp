@@ -423,17 +423,24 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     OnClick(t.decreaseButton, [&t] { t.DecreaseAmount(); });
 }
 
-Toggle& ToggleNode(ViewElement& bar, std::string name, float x, std::string text, Label** label) {
-    ViewElement& element = Node(bar, std::move(name), {x, 0.f}, {180.f, 56.f});
+// A toggle drawn as a box to tick (empty while off, so it reads as a choice), the box `boxX`
+// from the toggle's centre; on when `on`.
+Toggle& TickToggle(ViewElement& parent, std::string name, Vec2 at, Vec2 size, float boxX, bool on) {
+    ViewElement& element = Node(parent, std::move(name), at, size);
     AddImage(element, "ui:toggle", kToggle);
     Toggle& toggle = element.AddComponent<Toggle>();
-    // An empty box while off, so that the bar reads as choices to tick.
-    AddImage(Node(element, "Box", {-62.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
-    ViewElement& check = Node(element, "Check", {-62.f, 0.f}, {26.f, 26.f});
+    AddImage(Node(element, "Box", {boxX, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
+    ViewElement& check = Node(element, "Check", {boxX, 0.f}, {26.f, 26.f});
     AddImage(check, "ui:check", kChaalColor);
-    check.SetActive(false);
-    toggle.onValueChanged.AddListener([&check](bool on) { check.SetActive(on); });
-    Label& l = TextNode(element, "Text", {18.f, 0.f}, {130.f, 50.f}, std::move(text), 20);
+    check.SetActive(on);
+    toggle.SetIsOnWithoutNotify(on);
+    toggle.onValueChanged.AddListener([&check](bool value) { check.SetActive(value); });
+    return toggle;
+}
+
+Toggle& ToggleNode(ViewElement& bar, std::string name, float x, std::string text, Label** label) {
+    Toggle& toggle = TickToggle(bar, std::move(name), {x, 0.f}, {180.f, 56.f}, -62.f, false);
+    Label& l = TextNode(toggle.Owner(), "Text", {18.f, 0.f}, {130.f, 50.f}, std::move(text), 20);
     if (label) *label = &l;
     return toggle;
 }
@@ -690,16 +697,8 @@ void BuildGiftPanels(ViewElement& root, TableElements& t, TableSceneView& view) 
 // A choice of the options panel: a box to tick and its caption, stored as it is ticked.
 Toggle& OptionToggle(ViewElement& panel, std::string name, float y, std::string caption,
                      bool on) {
-    ViewElement& element = Node(panel, std::move(name), {0.f, y}, {380.f, 50.f});
-    AddImage(element, "ui:toggle", kToggle);
-    Toggle& toggle = element.AddComponent<Toggle>();
-    AddImage(Node(element, "Box", {-160.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
-    ViewElement& check = Node(element, "Check", {-160.f, 0.f}, {26.f, 26.f});
-    AddImage(check, "ui:check", kChaalColor);
-    check.SetActive(on);
-    toggle.SetIsOnWithoutNotify(on);
-    toggle.onValueChanged.AddListener([&check](bool value) { check.SetActive(value); });
-    Label& label = TextNode(element, "Text", {20.f, 0.f}, {300.f, 44.f}, std::move(caption), 20);
+    Toggle& toggle = TickToggle(panel, std::move(name), {0.f, y}, {380.f, 50.f}, -160.f, on);
+    Label& label = TextNode(toggle.Owner(), "Text", {20.f, 0.f}, {300.f, 44.f}, std::move(caption), 20);
     label.alignment = TextAlign::MiddleLeft;
     return toggle;
 }
