@@ -204,5 +204,16 @@ TEST_F(TableScreensTest, FourColourDeckAndLargerTextShowNoOverlappingText) {
   EXPECT_EQ(Overlaps(), "");
 }
 
+// What `--table private` shows: the player alone at a new private table, its code to share, the
+// table's limits along the bottom, the empty seats as places to sit.
+TEST_F(TableScreensTest, AloneAtAPrivateTableShowsNoOverlappingText) {
+  Apply(Response("get_table_info", {R"({"type":"private","bootedAmountChips":"100","private_table_code":"K7Q2XM",)"
+                                    R"("maxChaal":"12800","maxPotLimit":"102400","maxBlind":"4","forceDeduct":"500"})"}));
+  SeatPlayers(0, {});
+  ASSERT_EQ(Table().messageText->text, "Waiting for other players...");
+  Save("table-private-alone.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
 }  // namespace
 }  // namespace kp::test
