@@ -276,5 +276,20 @@ TEST_F(RenderWindowTest, EscapeIsTheScenesBackKeyAndLettersPressTheirButtons) {
   EXPECT_EQ(KeyName(SDLK_F1), "");
 }
 
+TEST(RenderWindowSizeTest, AResizableWindowShrinksNoFurtherThanTheSmallestReadableSize) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Engine engine;
+  SceneManager scenes(engine);
+  RenderWindowOptions options;
+  options.software = true;
+  options.hidden = true;
+  RenderWindow window(engine, scenes, options);
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowMinimumSize(window.Window(), &w, &h);
+  EXPECT_EQ(w, RenderWindowOptions::kMinimumWidth);
+  EXPECT_EQ(h, RenderWindowOptions::kMinimumHeight);
+}
+
 }  // namespace
 }  // namespace kp
