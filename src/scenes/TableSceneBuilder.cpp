@@ -514,8 +514,8 @@ void BuildSideShow(ViewElement& root, TableElements& t) {
     t.declineSideShowButton =
         ButtonNode(panel, "Decline", {110.f, -32.f}, {160.f, 44.f}, "Decline").button;
     t.sideShowPanelGO = &panel;
-    t.acceptSideShowButton->shortcut = "y";
-    t.declineSideShowButton->shortcut = "n";
+    KeyHint(t.acceptSideShowButton->Owner(), "y", "Y");
+    KeyHint(t.declineSideShowButton->Owner(), "n", "N");
     auto mark = [&root](std::string name, std::string sprite) -> ViewElement* {
         ViewElement& element = Node(root, std::move(name), {0.f, 0.f}, {140.f, 50.f});
         AddImage(element, std::move(sprite));
