@@ -259,9 +259,10 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(hand, "ui:panel", kPanel);
     seat.winningCardText = &TextNode(hand, "Text", {0.f, 0.f}, {180.f, 30.f}, "", 16, kGold);
     seat.winnerTextGO = &hand;
-    seat.acceptSideShowGO = &Hidden(Node(panel, "AcceptSideShow", {0.f, 0.f}, {120.f, 40.f}));
+    // The answer to a side show over the picture, as PACKED is, clear of the name and chips.
+    seat.acceptSideShowGO = &Hidden(Node(panel, "AcceptSideShow", kPictureAt, {110.f, 30.f}));
     AddImage(*seat.acceptSideShowGO, "badge:accept");
-    seat.declineSideShowGO = &Hidden(Node(panel, "DeclineSideShow", {0.f, 0.f}, {120.f, 40.f}));
+    seat.declineSideShowGO = &Hidden(Node(panel, "DeclineSideShow", kPictureAt, {110.f, 30.f}));
     AddImage(*seat.declineSideShowGO, "badge:decline");
 }
 

@@ -201,6 +201,7 @@ class TableScreensTest : public NetFixture {
 TEST_F(TableScreensTest, FullTableMidHandShowsNoOverlappingText) {
   FullTableMidHand();
   ASSERT_EQ(Seat(2).handNameText->text, "Pair");
+  Seat(1).acceptSideShowGO->SetActive(true);  // the answer to a side show, where it is drawn
   Save("table-mid-hand.png");
   EXPECT_EQ(Overlaps(), "");
 }
