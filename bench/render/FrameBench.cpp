@@ -1,8 +1,9 @@
 // The window's cost at a full table in the middle of a game and in the main menu, drawn by SDL's
 // software renderer into a 1280 x 720 Xvfb screen of the benchmark's own: the time of one
 // RenderWindow::Frame() (input pump, drawing of the whole tree, present), as the median and the
-// 99th percentile over 600 frames; and the peak resident memory of the windowed app playing at
-// a table, and of the windowed app staying in the main menu.
+// 99th percentile over 600 frames; the cost of a frame when nothing changed; and the peak
+// resident memory of the windowed app playing at a table, and of the windowed app staying in the
+// main menu.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -93,6 +94,21 @@ void BM_FullTableFrame(benchmark::State& state) {
   TimeFrames(state, window, [&table] { table.Step(); });
 }
 BENCHMARK(BM_FullTableFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A frame where nothing changed costs the comparison alone: nothing is drawn.
+void BM_UnchangedFrame(benchmark::State& state) {
+  FullTable table(BenchFolder("table-unchanged"), "limit");
+  RenderWindow window(table.engine, table.scenes, SoftwareWindow());
+  for (int i = 0; i < 30; ++i) {  // textures and texts made once, before timing
+    table.Step();
+    window.Frame();
+  }
+  window.Frame();  // the last change drawn; from here on nothing moves
+  const std::size_t drawn = window.Draws();
+  for (auto _ : state) window.Frame();
+  state.counters["frames_drawn"] = static_cast<double>(window.Draws() - drawn);
+}
+BENCHMARK(BM_UnchangedFrame)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 // The main menu with every kind's boot amounts, as the server's table list fills it, on the real
 // context with fake services and a manual clock.

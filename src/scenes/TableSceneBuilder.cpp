@@ -196,6 +196,10 @@ void BuildBadges(ViewElement& panel, PlayerElements& seat) {
     seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, {32.f, 32.f}, "badge:force");
     seat.forceSSGO->SetActive(true);
     seat.forceSSGO->SetLocalScale(0.f);
+    // The mark of a player who may force a side show pulses, faster than the turn's glow.
+    LerpForceColor& pulse = seat.forceSSGO->AddComponent<LerpForceColor>();
+    pulse.shadowImage = seat.forceSSGO->GetComponent<Image>();
+    pulse.newColor = Color::White().WithAlpha(0.45f);
     ViewElement& choosing = Hidden(Node(panel, "SelectingVariation", {0.f, 75.f}, {160.f, 26.f}));
     AddImage(choosing, "ui:panel", kPanel);
     TextNode(choosing, "Text", {0.f, 0.f}, {160.f, 26.f}, "Choosing...", 16, kGold);
@@ -218,7 +222,10 @@ void BuildTurn(ViewElement& panel, PlayerElements& seat, bool local) {
     seat.turnSecondsText = &TextNode(panel, "SecondsLeft", {kPictureAt.x - 44.f, 40.f},
                                      {30.f, 24.f}, "", 18, kGold);
     seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
-    AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
+    // The turn's glow breathes while the seat plays.
+    LerpColor& breathe = seat.turnAnimationGO->AddComponent<LerpColor>();
+    breathe.shadowImage = &AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
+    breathe.newColor = kGold.WithAlpha(0.15f);
 
     // Under the seat; the local seat's would sit under the bar along the bottom, so it goes left.
     const Vec2 stakeAt = local ? Vec2{-185.f, -20.f} : Vec2{0.f, -78.f};
@@ -231,7 +238,10 @@ void BuildTurn(ViewElement& panel, PlayerElements& seat, bool local) {
 
 void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     seat.glowImageGO = &Hidden(Node(panel, "Glow", {0.f, 0.f}, {230.f, 150.f}));
-    AddImage(*seat.glowImageGO, "badge:glow", kGold);
+    // The side-show winner's glow flashes.
+    LerpColorSideWinner& flash = seat.glowImageGO->AddComponent<LerpColorSideWinner>();
+    flash.shadowImage = &AddImage(*seat.glowImageGO, "badge:glow", kGold);
+    flash.newColor = Color::White();
     seat.winGO = &Hidden(Node(panel, "Win", {0.f, 0.f}, {230.f, 150.f}));
     AddImage(*seat.winGO, "badge:win", kGold);
     seat.winGO_Particles = &Hidden(Node(panel, "WinParticles", {0.f, 0.f}, {260.f, 170.f}));
@@ -249,9 +259,10 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(hand, "ui:panel", kPanel);
     seat.winningCardText = &TextNode(hand, "Text", {0.f, 0.f}, {180.f, 30.f}, "", 16, kGold);
     seat.winnerTextGO = &hand;
-    seat.acceptSideShowGO = &Hidden(Node(panel, "AcceptSideShow", {0.f, 0.f}, {120.f, 40.f}));
+    // The answer to a side show over the picture, as PACKED is, clear of the name and chips.
+    seat.acceptSideShowGO = &Hidden(Node(panel, "AcceptSideShow", kPictureAt, {110.f, 30.f}));
     AddImage(*seat.acceptSideShowGO, "badge:accept");
-    seat.declineSideShowGO = &Hidden(Node(panel, "DeclineSideShow", {0.f, 0.f}, {120.f, 40.f}));
+    seat.declineSideShowGO = &Hidden(Node(panel, "DeclineSideShow", kPictureAt, {110.f, 30.f}));
     AddImage(*seat.declineSideShowGO, "badge:decline");
 }
 
@@ -413,17 +424,24 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     OnClick(t.decreaseButton, [&t] { t.DecreaseAmount(); });
 }
 
-Toggle& ToggleNode(ViewElement& bar, std::string name, float x, std::string text, Label** label) {
-    ViewElement& element = Node(bar, std::move(name), {x, 0.f}, {180.f, 56.f});
+// A toggle drawn as a box to tick (empty while off, so it reads as a choice), the box `boxX`
+// from the toggle's centre; on when `on`.
+Toggle& TickToggle(ViewElement& parent, std::string name, Vec2 at, Vec2 size, float boxX, bool on) {
+    ViewElement& element = Node(parent, std::move(name), at, size);
     AddImage(element, "ui:toggle", kToggle);
     Toggle& toggle = element.AddComponent<Toggle>();
-    // An empty box while off, so that the bar reads as choices to tick.
-    AddImage(Node(element, "Box", {-62.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
-    ViewElement& check = Node(element, "Check", {-62.f, 0.f}, {26.f, 26.f});
+    AddImage(Node(element, "Box", {boxX, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
+    ViewElement& check = Node(element, "Check", {boxX, 0.f}, {26.f, 26.f});
     AddImage(check, "ui:check", kChaalColor);
-    check.SetActive(false);
-    toggle.onValueChanged.AddListener([&check](bool on) { check.SetActive(on); });
-    Label& l = TextNode(element, "Text", {18.f, 0.f}, {130.f, 50.f}, std::move(text), 20);
+    check.SetActive(on);
+    toggle.SetIsOnWithoutNotify(on);
+    toggle.onValueChanged.AddListener([&check](bool value) { check.SetActive(value); });
+    return toggle;
+}
+
+Toggle& ToggleNode(ViewElement& bar, std::string name, float x, std::string text, Label** label) {
+    Toggle& toggle = TickToggle(bar, std::move(name), {x, 0.f}, {180.f, 56.f}, -62.f, false);
+    Label& l = TextNode(toggle.Owner(), "Text", {18.f, 0.f}, {130.f, 50.f}, std::move(text), 20);
     if (label) *label = &l;
     return toggle;
 }
@@ -497,8 +515,8 @@ void BuildSideShow(ViewElement& root, TableElements& t) {
     t.declineSideShowButton =
         ButtonNode(panel, "Decline", {110.f, -32.f}, {160.f, 44.f}, "Decline").button;
     t.sideShowPanelGO = &panel;
-    t.acceptSideShowButton->shortcut = "y";
-    t.declineSideShowButton->shortcut = "n";
+    KeyHint(t.acceptSideShowButton->Owner(), "y", "Y");
+    KeyHint(t.declineSideShowButton->Owner(), "n", "N");
     auto mark = [&root](std::string name, std::string sprite) -> ViewElement* {
         ViewElement& element = Node(root, std::move(name), {0.f, 0.f}, {140.f, 50.f});
         AddImage(element, std::move(sprite));
@@ -514,6 +532,14 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     view.leaveButton = ButtonNode(root, "Leave", {-590.f, 322.f}, {80.f, 44.f}, "Leave").button;
     t.switchButton = ButtonNode(root, "Switch", {-490.f, 322.f}, {100.f, 44.f}, "Switch").button;
     view.liveButton = ButtonNode(root, "Live", {-380.f, 322.f}, {90.f, 44.f}, "Live").button;
+    // Now and then the live dealer's button shakes a sparkle round itself to be noticed; only
+    // live dealer tables show it, so no other table pays for the animation.
+    ViewElement& attention = Node(view.liveButton->Owner(), "Attention", {0.f, 0.f}, {110.f, 60.f});
+    Image& sparkle = AddImage(attention, "fx:sparkles");
+    sparkle.fillMethod = FillMethod::Radial360;
+    sparkle.fillAmount = 0.f;
+    sparkle.raycastTarget = false;
+    attention.AddComponent<ShakeIt>().img = &sparkle;
     view.liveButton->Owner().SetActive(false);
     view.infoButton = ButtonNode(root, "Info", {380.f, 322.f}, {80.f, 44.f}, "Info").button;
     view.storeButton = ButtonNode(root, "Store", {480.f, 322.f}, {90.f, 44.f}, "Store").button;
@@ -672,16 +698,8 @@ void BuildGiftPanels(ViewElement& root, TableElements& t, TableSceneView& view) 
 // A choice of the options panel: a box to tick and its caption, stored as it is ticked.
 Toggle& OptionToggle(ViewElement& panel, std::string name, float y, std::string caption,
                      bool on) {
-    ViewElement& element = Node(panel, std::move(name), {0.f, y}, {380.f, 50.f});
-    AddImage(element, "ui:toggle", kToggle);
-    Toggle& toggle = element.AddComponent<Toggle>();
-    AddImage(Node(element, "Box", {-160.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
-    ViewElement& check = Node(element, "Check", {-160.f, 0.f}, {26.f, 26.f});
-    AddImage(check, "ui:check", kChaalColor);
-    check.SetActive(on);
-    toggle.SetIsOnWithoutNotify(on);
-    toggle.onValueChanged.AddListener([&check](bool value) { check.SetActive(value); });
-    Label& label = TextNode(element, "Text", {20.f, 0.f}, {300.f, 44.f}, std::move(caption), 20);
+    Toggle& toggle = TickToggle(panel, std::move(name), {0.f, y}, {380.f, 50.f}, -160.f, on);
+    Label& label = TextNode(toggle.Owner(), "Text", {20.f, 0.f}, {300.f, 44.f}, std::move(caption), 20);
     label.alignment = TextAlign::MiddleLeft;
     return toggle;
 }

@@ -45,7 +45,8 @@ std::int64_t Twice(std::int64_t x) {
 }
 
 // "00.00": at least two whole digits and two decimals.
-// Whole seconds, counted up as a clock does: "10" until a full second has gone, "0" at the end.
+// Whole seconds, rounded up as a countdown shows them: "10" until a full second has gone, "0"
+// at the end.
 std::string CountdownText(float seconds) {
     return std::to_string(static_cast<int>(std::ceil(std::max(seconds, 0.f))));
 }

@@ -230,6 +230,9 @@ TEST_F(RenderWindowTest, ScreenshotsAreTheDrawnCanvasAsPng) {
 // screen lost it; an idle table costs no drawing.
 TEST_F(RenderWindowTest, FramesAreDrawnOnlyWhenWhatTheyShowChanges) {
   ViewElement& felt = *scenes_->ActiveScene()->Root().Find("felt");
+  ViewElement& mark = scenes_->ActiveScene()->Root().CreateChild("mark");
+  mark.SetLocalScale(0.f);
+  mark.AddComponent<Image>();
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -245,6 +248,7 @@ TEST_F(RenderWindowTest, FramesAreDrawnOnlyWhenWhatTheyShowChanges) {
       {"a button held down", [&] { Mouse(SDL_MOUSEBUTTONDOWN, {-400.f, -300.f}); }, true},
       {"the window exposed", [&] { Window(SDL_WINDOWEVENT_EXPOSED); }, true},
       {"the window resized", [&] { Window(SDL_WINDOWEVENT_SIZE_CHANGED); }, true},
+      {"a pulse on a mark kept at scale 0", [&] { mark.GetComponent<Image>()->color.a -= 0.1f; }, false},
       {"idle after all that", [] {}, false},
   };
   window_->Frame();
@@ -270,6 +274,21 @@ TEST_F(RenderWindowTest, EscapeIsTheScenesBackKeyAndLettersPressTheirButtons) {
   EXPECT_EQ(KeyName(SDLK_EQUALS), "+");
   EXPECT_EQ(KeyName(SDLK_KP_MINUS), "-");
   EXPECT_EQ(KeyName(SDLK_F1), "");
+}
+
+TEST(RenderWindowSizeTest, AResizableWindowShrinksNoFurtherThanTheSmallestReadableSize) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Engine engine;
+  SceneManager scenes(engine);
+  RenderWindowOptions options;
+  options.software = true;
+  options.hidden = true;
+  RenderWindow window(engine, scenes, options);
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowMinimumSize(window.Window(), &w, &h);
+  EXPECT_EQ(w, RenderWindowOptions::kMinimumWidth);
+  EXPECT_EQ(h, RenderWindowOptions::kMinimumHeight);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ WindowAlert::WindowAlert(ViewElement& layer) {
   // "no" of a question), and nothing behind it reacts meanwhile.
   auto& animator = panel.AddComponent<Animator>();
   animator.onChanged.AddListener([this, &animator] {
-    if (showing_ && !animator.GetBool(Animator::kOpenFlag) && !current_.buttons.empty())
+    if (showing_ && !animator.GetBool(Animator::OpenFlag()) && !current_.buttons.empty())
       Press(current_.buttons.size() - 1);
   });
   ViewElement& box = panel.CreateChild("Box");
@@ -121,7 +121,7 @@ void WindowAlert::ShowNext() {
   Fill(current_);
   if (ViewElement* layer = panel->Parent()) layer->SetAsLastSibling();
   panel->SetActive(true);
-  panel->GetComponent<Animator>()->SetBool(Animator::kOpenFlag, true);
+  panel->GetComponent<Animator>()->SetBool(Animator::OpenFlag(), true);
   auto& group = *panel->GetComponent<CanvasGroup>();
   group.alpha = 0.f;
   Tweens::Fade(group, 1.f, kFadeSeconds).SetUnscaledTime();
@@ -181,7 +181,7 @@ void WindowAlert::Press(std::size_t index) {
   ViewElement* panel = panel_.Get();
   if (panel) {
     Tweens::Kill(*panel);
-    panel->GetComponent<Animator>()->SetBool(Animator::kOpenFlag, false);
+    panel->GetComponent<Animator>()->SetBool(Animator::OpenFlag(), false);
     panel->SetActive(false);
   }
   if (onPress) {

@@ -68,8 +68,19 @@ void AddLabel(Hash& h, const Label& l) {
   h.Add(l.color);
 }
 
+// Nothing of it reaches the screen: hidden, shrunk to nothing, or under a group of no opacity.
+// Whatever moves in there (a pulse on a mark kept at scale 0) draws no frame.
+bool Unseen(const ViewElement& e) {
+  if (!e.ActiveInHierarchy() || e.IsDestroyed()) return true;
+  const Vec3 s = e.LocalScale();
+  if (s.x == 0.f || s.y == 0.f) return true;
+  const CanvasGroup* g = e.GetComponent<CanvasGroup>();
+  return g && g->alpha <= 0.001f;  // as the renderer rounds it
+}
+
 void AddElement(Hash& h, const ViewElement& e) {
-  if (!e.ActiveInHierarchy() || e.IsDestroyed()) return;
+  h.Add(Unseen(e));
+  if (Unseen(e)) return;
   h.Add(static_cast<const void*>(&e));
   h.Add(e.LocalPosition());
   h.Add(e.LocalScale());

@@ -106,6 +106,9 @@ void RenderWindow::OpenWindow(const RenderWindowOptions& requested) {
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                              SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
   if (!window_) Fail("SDL window");
+  if (options.resizable)
+    SDL_SetWindowMinimumSize(window_, RenderWindowOptions::kMinimumWidth,
+                             RenderWindowOptions::kMinimumHeight);
   Uint32 rendererFlags = options.software ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
   if (options.vsync && !options.software) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
   renderer_ = SDL_CreateRenderer(window_, -1, rendererFlags);

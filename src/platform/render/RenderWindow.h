@@ -38,6 +38,9 @@ struct RenderWindowOptions {
   std::string title = "Teen Patti";
   int width = 1280;  // the window's first size in pixels; the canvas is always 1280 x 720
   int height = 720;
+  // A resizable window shrinks no further: below it the table's texts could not be read.
+  static constexpr int kMinimumWidth = 640;
+  static constexpr int kMinimumHeight = 360;
   bool resizable = true;
   bool vsync = true;
   bool software = false;  // SDL's software renderer even where a GPU is present (without one,

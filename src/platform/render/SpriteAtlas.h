@@ -92,6 +92,23 @@ class SpriteAtlas {
  private:
   using Size = std::tuple<std::string, int, int>;
   using Tinted = std::tuple<std::string, int, int, std::uint32_t, int, int>;
+  // Orders keys by a view of their name, so a lookup by a string_view key makes no string
+  // (not every standard library compares a tuple of string with one of string_view).
+  struct KeyLess {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) < View(b);
+    }
+    template <class Name, class... Rest>
+    static std::tuple<std::string_view, Rest...> View(const std::tuple<Name, Rest...>& key) {
+      return std::apply(
+          [](const Name& name, const Rest&... rest) {
+            return std::tuple<std::string_view, Rest...>(name, rest...);
+          },
+          key);
+    }
+  };
   struct Painted {
     std::unique_ptr<PixelCanvas> pixels;
     std::uint64_t lastUsed = 0;
@@ -100,8 +117,8 @@ class SpriteAtlas {
 
   SDL_Renderer* renderer_;
   SpriteFactory factory_;
-  std::map<Size, Painted, std::less<>> painted_;
-  std::map<Tinted, Sprite, std::less<>> tinted_;
+  std::map<Size, Painted, KeyLess> painted_;
+  std::map<Tinted, Sprite, KeyLess> tinted_;
   std::map<std::string, bool, std::less<>> known_;
   std::set<std::string, std::less<>> reported_;
   SDL_Texture* white_ = nullptr;

@@ -18,7 +18,8 @@ namespace kp {
 // which makes the panel modal while it is open.
 class Animator : public CloneableComponent<Animator> {
  public:
-  static constexpr std::string_view kOpenFlag = "isopen";
+  // A function, not a constant: the window module then keeps no copy of its own.
+  static constexpr std::string_view OpenFlag() { return "isopen"; }
 
   Event<> onChanged;  // after every flag, trigger or state change
 

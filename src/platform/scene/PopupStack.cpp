@@ -22,7 +22,7 @@ const ViewElement& RootOf(const ViewElement& element) {
 }  // namespace
 
 void PopupStack::ClosePopup(ViewElement& popup) {
-  if (Animator* animator = popup.GetComponent<Animator>()) animator->SetBool("isopen", false);
+  if (Animator* animator = popup.GetComponent<Animator>()) animator->SetBool(Animator::OpenFlag(), false);
 }
 
 void PopupStack::Opened(ViewElement& popup) {

@@ -183,7 +183,7 @@ void Animator::SetBool(std::string_view name, bool value) {
   else
     it->second = value;
   onChanged.Invoke();
-  if (name == kOpenFlag) ReportOpen(value);
+  if (name == OpenFlag()) ReportOpen(value);
 }
 
 void Animator::ReportOpen(bool open) {

@@ -15,6 +15,7 @@
 
 #include "net/NetFixture.h"
 #include "platform/render/CanvasGeometry.h"
+#include "platform/render/RenderWindow.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/CanvasGroup.h"
@@ -56,20 +57,33 @@ bool Visible(const ViewElement& e) {
 class TableScreensTest : public NetFixture {
  protected:
   void SetUp() override {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
-    ASSERT_NE(surface_, nullptr) << SDL_GetError();
-    renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
-    view_ = std::make_unique<ViewRenderer>(renderer_);
+    OpenCanvas(1.f);
     folder_ = fs::path(KP_BINARY_DIR) / "gui" / "table-screens";
     fs::create_directories(folder_);
     Connect();
     Table().tableType = "nolimit";
   }
-  void TearDown() override {
+  void TearDown() override { CloseCanvas(); }
+
+  // The canvas drawn at `scale` of its size, as a letterboxed window of that size shows it.
+  void OpenCanvas(float scale) {
+    CloseCanvas();
+    scale_ = scale;
+    const int w = static_cast<int>(1280 * scale);
+    const int h = static_cast<int>(720 * scale);
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface_, nullptr) << SDL_GetError();
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    SDL_RenderSetLogicalSize(renderer_, 1280, 720);
+    view_ = std::make_unique<ViewRenderer>(renderer_);
+  }
+  void CloseCanvas() {
     view_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
+    renderer_ = nullptr;
+    surface_ = nullptr;
   }
 
   void Advance(double seconds) {
@@ -131,20 +145,23 @@ class TableScreensTest : public NetFixture {
       const float bottom = std::min({q[0].y, q[1].y, q[2].y, q[3].y});
       const float top = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
       const float width = right - left;
-      const auto* one = view_->Texts().Get(label->text, label->fontSize);
+      // Measured at the size the text is drawn, in canvas units.
+      const int pixels = std::max(1, static_cast<int>(std::lround(label->fontSize * scale_)));
+      const auto* one = view_->Texts().Get(label->text, pixels);
       if (!one) return;
-      float w = std::min(static_cast<float>(one->width), width);
-      float h = static_cast<float>(one->height);
-      if (one->width > width) {
-        const auto* wrapped = view_->Texts().Get(label->text, label->fontSize, false,
-                                                 std::max(1, static_cast<int>(width)));
-        h = static_cast<float>(wrapped->height);
+      const float oneWidth = static_cast<float>(one->width) / scale_;
+      float w = std::min(oneWidth, width);
+      float h = static_cast<float>(one->height) / scale_;
+      if (oneWidth > width) {
+        const auto* wrapped = view_->Texts().Get(label->text, pixels, false,
+                                                 std::max(1, static_cast<int>(width * scale_)));
+        h = static_cast<float>(wrapped->height) / scale_;
       }
       std::string fault;
       const ViewElement* parent = e.Parent();
       const bool caption = e.GetComponent<Button>() || (parent && parent->GetComponent<Button>());
       // A caption keeps clear of its button's ends; any text stays inside its box's height.
-      if (caption && static_cast<float>(one->width) > width - 8.f) fault = "touches its button's ends";
+      if (caption && oneWidth > width - 8.f) fault = "touches its button's ends";
       if (h > (top - bottom) * 1.25f + 2.f) fault = "spills out of its box";
       // Glyph boxes carry the font's line gap above and below the letters.
       const float ink = h * 0.7f;
@@ -175,6 +192,7 @@ class TableScreensTest : public NetFixture {
   }
 
   fs::path folder_;
+  float scale_ = 1.f;
   SDL_Surface* surface_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<ViewRenderer> view_;
@@ -183,6 +201,7 @@ class TableScreensTest : public NetFixture {
 TEST_F(TableScreensTest, FullTableMidHandShowsNoOverlappingText) {
   FullTableMidHand();
   ASSERT_EQ(Seat(2).handNameText->text, "Pair");
+  Seat(1).acceptSideShowGO->SetActive(true);  // the answer to a side show, where it is drawn
   Save("table-mid-hand.png");
   EXPECT_EQ(Overlaps(), "");
 }
@@ -201,6 +220,26 @@ TEST_F(TableScreensTest, FourColourDeckAndLargerTextShowNoOverlappingText) {
   view.displayOptions->SetLargeText(true);
   FullTableMidHand();
   Save("table-four-colour.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+// The smallest window the game allows draws the same table at half size: its texts, made at
+// their smaller size, still keep clear of each other.
+TEST_F(TableScreensTest, FullTableInTheSmallestWindowShowsNoOverlappingText) {
+  OpenCanvas(static_cast<float>(RenderWindowOptions::kMinimumHeight) / 720.f);
+  FullTableMidHand();
+  Save("table-smallest-window.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+// What `--table private` shows: the player alone at a new private table, its code to share, the
+// table's limits along the bottom, the empty seats as places to sit.
+TEST_F(TableScreensTest, AloneAtAPrivateTableShowsNoOverlappingText) {
+  Apply(Response("get_table_info", {R"({"type":"private","bootedAmountChips":"100","private_table_code":"K7Q2XM",)"
+                                    R"("maxChaal":"12800","maxPotLimit":"102400","maxBlind":"4","forceDeduct":"500"})"}));
+  SeatPlayers(0, {});
+  ASSERT_EQ(Table().messageText->text, "Waiting for other players...");
+  Save("table-private-alone.png");
   EXPECT_EQ(Overlaps(), "");
 }
 
