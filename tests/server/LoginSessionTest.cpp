@@ -323,6 +323,7 @@ TEST_F(LoginSession, PlayTakesOnlyTheOwnSeatAndAReconnectOfTheSessionGetsItBack)
   ASSERT_TRUE(info) << "the reconnect did not get the seat back";
   EXPECT_EQ(info->status, "success");
   EXPECT_EQ(server->Hub().SeatOf("owner")->tbid, tbid);
+  back->Drop();
   server->Stop();
   ExpectConserved();
 }
@@ -350,6 +351,8 @@ TEST_F(LoginSession, NoLogLineCarriesTheCookieTheKeyOrAReceipt) {
   auto intruder = Socket("__Host-session=" + std::string(43, 'z'));
   Play(*intruder, table.Field("tbid"), "p");
   EXPECT_TRUE(PushNamed(*intruder, "new_players_connected"));
+  ws->Drop();
+  intruder->Drop();
   server->Stop();
   spdlog::set_default_logger(previous);
 
