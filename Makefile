@@ -8,7 +8,9 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 BENCH ?=
 
-.PHONY: deps configure build run test bench asan-test clean
+FUZZ_SECONDS ?= 10
+
+.PHONY: deps configure build run test bench asan-test fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -34,6 +36,14 @@ bench: deps
 
 asan-test:
 	@$(MAKE) test BUILD=build/asan BUILD_TYPE=Debug CMAKE_FLAGS="-DKP_SANITIZE=ON"
+
+# The libFuzzer targets of fuzz/, built with clang in build/fuzz (a configuration of their own),
+# each run FUZZ_SECONDS seconds from its seed corpus; prints each one's "Done N runs" line.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKP_FUZZ=ON -DKP_BUILD_TESTS=OFF -DKP_BUILD_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	@scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

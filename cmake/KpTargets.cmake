@@ -51,7 +51,7 @@ function(kp_test name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
       KP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KP_BINARY_DIR="${PROJECT_BINARY_DIR}"
-      KP_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+      KP_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   set(env)
   if(KP_SANITIZE)
     # Reaches the processes a test starts too (the app under Xvfb).
@@ -74,7 +74,7 @@ function(kp_bench name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE
       KP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KP_BINARY_DIR="${PROJECT_BINARY_DIR}"
-      KP_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures")
+      KP_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
 endfunction()
 

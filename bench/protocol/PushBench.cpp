@@ -1,6 +1,8 @@
 // One table push, from its Base64 "data" text to a TableResponseData, next to its floor: the
 // same Base64 decode, AES decryption and simdjson parse done with bare library calls into
-// reused buffers, with nothing mapped. The goal is the push within 1.5x of the floor.
+// reused buffers, with nothing mapped. PushRealPath is what the table connection does with each
+// push: from the received event text {"data":"..."} to the TableEvent the handlers get (the
+// record and its tree). The goal is the real path within 1.2x of PushFloor.
 // PushDecryptAndParse sits between the two: our EncDec (strict Base64, fresh text) and the parse,
 // without the mapping, so the run shows what the cipher and the record mapping each add.
 // Our Base64 decoder outruns the library's, so the floor with it (PushFloorOwnBase64) is lower
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "net/PushReader.h"
 #include "wire/TableResponseData.h"
 #include "platform/crypto/Base64.h"
 #include "platform/crypto/EncDec.h"
@@ -123,6 +126,20 @@ void PushToTableResponseData(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(PushToTableResponseData);
+
+void PushRealPath(benchmark::State& state) {
+  const std::string eventText = "{\"data\":\"" + CipherText() + "\"}";
+  const kp::EncDec security(kKey, kIv);
+  kp::PushReader reader;
+  for (auto _ : state) {
+    kp::TableEvent event = reader.Read(eventText, security);
+    if (event.EntryCount() != 5) state.SkipWithError("mapping");
+    benchmark::DoNotOptimize(event);
+    reader.Recycle(std::move(event));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * eventText.size()));
+}
+BENCHMARK(PushRealPath);
 
 // The mapping alone, from a tree parsed once: what the record reading adds to the floor.
 void PushMappingOnly(benchmark::State& state) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "FullTable.h"
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "gui/VirtualDisplay.h"
 #include "platform/render/RenderWindow.h"
 
@@ -93,7 +93,7 @@ void BM_WindowedAppPeakMemory(benchmark::State& state) {
   state.SetLabel(software ? "software renderer" : "renderer of SDL's choice");
   long peakKiB = 0;
   for (auto _ : state) {
-    gui::ChildProcess app(gui::ChildProcess::Options{
+    test::ChildProcess app(test::ChildProcess::Options{
         argv,
         {{"DISPLAY", display.Name()}, {"SDL_AUDIODRIVER", "dummy"}},
         folder / "app.log"});

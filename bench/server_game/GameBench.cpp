@@ -56,10 +56,43 @@ class CountingLedger : public Ledger {
   }
   std::int64_t DebitForceSideShows(std::string_view, std::int64_t) override { return 0; }
   std::int64_t CreditForceSideShows(std::string_view, std::int64_t) override { return 0; }
+  std::vector<Balance> PayIntoPot(std::string_view pot,
+                                  const std::vector<PotPayment>& payments) override {
+    std::vector<Balance> balances;
+    for (const auto& p : payments) {
+      balances.push_back({Debit(p.playerId, p.chips, p.reason), 0});
+      std::lock_guard lock(mutex_);
+      pots_[std::string(pot)][p.playerId] += p.chips;
+    }
+    return balances;
+  }
+  std::vector<std::int64_t> SettlePot(std::string_view pot, const std::vector<Payout>& payouts,
+                                      std::string_view reason) override {
+    std::vector<std::int64_t> balances;
+    for (const auto& p : payouts) balances.push_back(Credit(p.playerId, p.chips, reason));
+    std::lock_guard lock(mutex_);
+    pots_.erase(std::string(pot));
+    return balances;
+  }
+  std::vector<Payout> RefundPot(std::string_view pot) override {
+    std::map<std::string, std::int64_t> shares;
+    {
+      std::lock_guard lock(mutex_);
+      shares = std::move(pots_[std::string(pot)]);
+      pots_.erase(std::string(pot));
+    }
+    std::vector<Payout> refunds;
+    for (auto& [id, chips] : shares) {
+      Credit(id, chips, "refund");
+      refunds.push_back({id, chips});
+    }
+    return refunds;
+  }
 
  private:
   std::mutex mutex_;
   std::map<std::string, Account> accounts_;
+  std::map<std::string, std::map<std::string, std::int64_t>> pots_;
 };
 
 class CountingLink : public PlayerLink {

@@ -14,6 +14,10 @@
 //   chat_p50/p99_ms   a chat line from the sender's emit to each player's handler: the way up,
 //                     the table and the way down
 //   server_peak_MB    the server's VmHWM;  server_cpu_cores  its CPU time per second
+//   server_cpu_us_per_push  the server's CPU time over the pushes received
+//   server_kB_per_player    the server's resident memory with every player seated, less what
+//                     it held before the first connection, per player
+// KP_LOAD_SERVER names another kesmarilo-server binary to load (an older build, to compare).
 //   harness_cpu_cores the harness's own CPU (players and drivers), to tell whose limit a tail is
 //   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
 //
@@ -28,13 +32,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -47,12 +50,12 @@
 
 #include "wire/ClientRecords.h"
 #include "platform/crypto/EncDec.h"
+#include "support/ChildProcess.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/Record.h"
 #include "platform/socketio/SocketIoClient.h"
 #include "platform/socketio/SocketIoPacket.h"
 
-extern char** environ;
 
 namespace {
 
@@ -67,55 +70,34 @@ std::string ReadText(const std::filesystem::path& file) {
   return text;
 }
 
-// kesmarilo-server in a fresh data folder, killed with SIGTERM when this object goes.
+// kesmarilo-server in a fresh data folder, stopped with SIGTERM when this object goes.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::string& cores) {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kp-load-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::remove_all(folder_);
-    std::vector<std::string> args{std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server",
-                                  "--data", folder_.string(), "--port", "0", "--fast-pace",
-                                  "--bot-count", "0", "--threads", "2",
-                                  "--start-chips", "1000000000", "--bot-chat=false",
-                                  "--stamp-pushes"};
-    if (!cores.empty()) args.insert(args.begin(), {"taskset", "-c", cores});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-      throw std::runtime_error("cannot start kesmarilo-server");
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    port_ = ReadPort(out[0]);
-    close(out[0]);
-    key_ = ReadText(folder_ / "cipher" / "key.txt");
-    iv_ = ReadText(folder_ / "cipher" / "iv.txt");
+  explicit ServerProcess(const std::string& cores) : folder_(FreshFolder()), server_(Options(cores)) {
+    const auto line = server_.WaitForLine(
+        [](const std::string& l) { return l.starts_with("port "); }, std::chrono::seconds(30));
+    if (!line) throw std::runtime_error("kesmarilo-server did not report its port");
+    port_ = static_cast<unsigned short>(std::stoi(line->substr(5)));
+    key_ = ReadText(folder_ / "data" / "cipher" / "key.txt");
+    iv_ = ReadText(folder_ / "data" / "cipher" / "iv.txt");
   }
   ~ServerProcess() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    const int status = server_.Stop();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       std::fprintf(stderr, "kesmarilo-server did not end cleanly (wait status %d)\n", status);
     std::filesystem::remove_all(folder_);
   }
 
   unsigned short port() const { return port_; }
-  std::string ca() const { return (folder_ / "tls" / "cert.pem").string(); }
+  std::string ca() const { return (folder_ / "data" / "tls" / "cert.pem").string(); }
   const std::string& key() const { return key_; }
   const std::string& iv() const { return iv_; }
 
   // VmHWM of the server (the child of taskset when pinned, which is the server itself: exec).
   double PeakMegabytes() const { return StatusKb("VmHWM:") / 1024.0; }
+  double ResidentKilobytes() const { return static_cast<double>(StatusKb("VmRSS:")); }
   double CpuSeconds() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::ifstream in("/proc/" + std::to_string(server_.Pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(in)), {});
     auto close = text.rfind(')');
     std::istringstream fields(text.substr(close + 2));
@@ -129,25 +111,26 @@ class ServerProcess {
   }
 
  private:
-  unsigned short ReadPort(int fd) {
-    std::string text;
-    auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char chunk[256];
-      auto n = read(fd, chunk, sizeof chunk);
-      if (n <= 0) break;
-      text.append(chunk, static_cast<size_t>(n));
-      auto at = text.find("port ");
-      auto end = text.find('\n', at);
-      if (at != std::string::npos && end != std::string::npos)
-        return static_cast<unsigned short>(std::stoi(text.substr(at + 5, end - at - 5)));
-    }
-    throw std::runtime_error("kesmarilo-server did not report its port");
+  static std::filesystem::path FreshFolder() {
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("kp-load-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  kp::test::ChildProcess::Options Options(const std::string& cores) const {
+    const char* other = std::getenv("KP_LOAD_SERVER");
+    std::vector<std::string> args{other && *other ? std::string(other)
+                                                  : std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server",
+                                  "--data", (folder_ / "data").string(), "--port", "0",
+                                  "--fast-pace", "--bot-count", "0", "--threads", "2",
+                                  "--start-chips", "1000000000", "--bot-chat=false",
+                                  "--stamp-pushes"};
+    if (!cores.empty()) args.insert(args.begin(), {"taskset", "-c", cores});
+    return {std::move(args), {}, folder_ / "server.log"};
   }
   long StatusKb(const std::string& field) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream in("/proc/" + std::to_string(server_.Pid()) + "/status");
     std::string line;
     while (std::getline(in, line))
       if (line.starts_with(field)) return std::stol(line.substr(field.size()));
@@ -155,8 +138,8 @@ class ServerProcess {
   }
 
   static inline int counter_ = 0;
-  std::filesystem::path folder_;
-  pid_t pid_ = -1;
+  const std::filesystem::path folder_;
+  kp::test::ChildProcess server_;
   unsigned short port_ = 0;
   std::string key_, iv_;
 };
@@ -374,6 +357,7 @@ void BM_ServerLoad(benchmark::State& state) {
     kp::EncDec cipher(server.key(), server.iv());
     Rest rest("https://127.0.0.1:" + std::to_string(server.port()), server.ca(), cipher);
     std::vector<std::string> tables;
+    const double idleKb = server.ResidentKilobytes();
     std::vector<std::string> cookies;
     const auto restStart = Clock::now();
     for (int i = 0; i < players; ++i) {
@@ -415,6 +399,8 @@ void BM_ServerLoad(benchmark::State& state) {
     while (seated < players && Clock::now() < seatDeadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     state.counters["seated"] = seated.load();
+    state.counters["server_kB_per_player"] =
+        (server.ResidentKilobytes() - idleKb) / static_cast<double>(std::max(players, 1));
     state.counters["seat_s"] = std::chrono::duration<double>(Clock::now() - connectStart).count();
 
     const auto window = std::chrono::seconds(10);
@@ -446,6 +432,8 @@ void BM_ServerLoad(benchmark::State& state) {
     state.counters["chat_p50_ms"] = Percentile(chatLatency, 0.50);
     state.counters["chat_p99_ms"] = Percentile(chatLatency, 0.99);
     state.counters["server_cpu_cores"] = cpu / seconds;
+    state.counters["server_cpu_us_per_push"] =
+        pushes > 0 ? cpu * 1e6 / static_cast<double>(pushes) : 0;
     state.counters["harness_cpu_cores"] = harnessCpu / seconds;
     // Other work on the machine shows in the tail of the latencies; this says how much there was.
     state.counters["load_avg_1m"] = LoadAverage();
@@ -459,6 +447,7 @@ BENCHMARK(BM_ServerLoad)
     ->Args({200, 2000})
     ->Args({1000, 2000})
     ->Args({1000, 200})
+    ->Args({2000, 2000})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace kp {
 namespace {
 
 using namespace std::chrono_literals;
-using gui::ChildProcess;
+using test::ChildProcess;
 
 constexpr auto kGameDeadline = 240s;
 

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "server/bootstrap/GameServer.h"
+#include "server/bootstrap/RateLimitedSink.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kesmarilo-server: %s\n", e.what());
     return 2;
   }
+  auto limited = std::make_shared<kp::server::RateLimitedSink>(
+      std::make_shared<spdlog::sinks::stderr_color_sink_mt>(), config.maxLogLines);
+  auto logger = std::make_shared<spdlog::logger>("server", limited);
+  spdlog::drop("server");
+  spdlog::set_default_logger(logger);
 
   // Signals are taken by sigwait below, so every thread the server starts must block them.
   sigset_t signals;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 #include "server/bootstrap/DataFolder.h"
@@ -46,8 +45,20 @@ std::vector<std::uint8_t> Picture(int w, int h, int seed) {
   return px;
 }
 
-void WriteIfMissing(const std::filesystem::path& file, const std::function<std::string()>& make) {
-  if (!std::filesystem::exists(file)) DataFolder::WriteFile(file, make(), false);
+// The number of a name made of `prefix`, a number below `count` and `suffix`.
+std::optional<int> Numbered(std::string_view name, std::string_view prefix, std::string_view suffix,
+                            int count) {
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+  const std::string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0'))
+    return std::nullopt;
+  int n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n < count ? std::optional<int>(n) : std::nullopt;
 }
 
 void PutU16(std::string& out, std::uint16_t v) {
@@ -122,22 +133,40 @@ std::vector<BundleAsset> AssetMaker::DecodeBundle(std::string_view bytes) {
   return assets;
 }
 
-void AssetMaker::FillPictureFolder(const std::filesystem::path& folder) {
+void AssetMaker::PreparePictureFolder(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder / "Android");
-  for (int i = 0; i < kProfilePictures; ++i)
-    WriteIfMissing(folder / ("profile_image_" + std::to_string(i) + ".png"),
-                   [i] { return ProfilePicture(i); });
-  WriteIfMissing(folder / "promotional.png", [] { return EncodePng(320, 120, Picture(320, 120, 7)); });
-  for (int i = 0; i < kEmojis; ++i)
-    WriteIfMissing(folder / "Android" / ("emoji_" + std::to_string(i)), [i] {
-      return EncodeBundle({{"emoji_" + std::to_string(i), EncodePng(64, 64, Picture(64, 64, 40 + i))}});
-    });
-  WriteIfMissing(folder / "Android" / "gifts", [] {
+}
+
+std::optional<std::string> AssetMaker::Make(std::string_view relative) {
+  if (auto i = Numbered(relative, "profile_image_", ".png", kProfilePictures))
+    return ProfilePicture(*i);
+  if (relative == "promotional.png") return EncodePng(320, 120, Picture(320, 120, 7));
+  if (auto i = Numbered(relative, "Android/emoji_", "", kEmojis)) {
+    return EncodeBundle(
+        {{"emoji_" + std::to_string(*i), EncodePng(64, 64, Picture(64, 64, 40 + *i))}});
+  }
+  if (relative == "Android/gifts") {
     std::vector<BundleAsset> gifts;
     for (int i = 0; i < 8; ++i)
       gifts.push_back({"gift_" + std::to_string(i), EncodePng(64, 64, Picture(64, 64, 80 + i))});
     return EncodeBundle(gifts);
-  });
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> AssetMaker::MakeMissing(const std::filesystem::path& folder,
+                                                   std::string_view relative) {
+  auto bytes = Make(relative);
+  if (!bytes) return std::nullopt;
+  // Kept only where it stays inside the folder: a link put in place of "Android" is not followed.
+  const auto file = folder / relative;
+  std::error_code ec;
+  const auto home = std::filesystem::canonical(folder, ec);
+  const auto parent = std::filesystem::canonical(file.parent_path(), ec);
+  if (!ec && (parent == home || parent == home / "Android") &&
+      !std::filesystem::exists(file, ec))
+    DataFolder::WriteFile(file, *bytes, false);
+  return bytes;
 }
 
 }  // namespace kp::server

@@ -124,7 +124,7 @@ ServerFiles DataFolder::Prepare(const fs::path& folder, const ServerConfig& conf
   files.databaseFile =
       config.databaseFile.empty() ? folder / "accounts.sqlite" : fs::path(config.databaseFile);
   files.imagesFolder = folder / "velden-images";
-  AssetMaker::FillPictureFolder(files.imagesFolder);
+  AssetMaker::PreparePictureFolder(files.imagesFolder);
   return files;
 }
 

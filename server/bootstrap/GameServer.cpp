@@ -8,15 +8,20 @@
 #include <chrono>
 
 #include "platform/crypto/EncDec.h"
+#include "server/bootstrap/AssetMaker.h"
 #include "server/game/AsioScheduler.h"
 #include "server/game/PlayerLink.h"
 #include "server/game/TableHub.h"
+#include "server/ledger/LedgerThread.h"
 #include "server/ledger/SqliteLedger.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
+#include "server/transport/ConnectionLimits.h"
 #include "server/rest/SessionStore.h"
 #include "server/transport/EngineIoSession.h"
 #include "server/transport/HttpsListener.h"
+#include "server/bootstrap/AssetMaker.h"
+#include "server/transport/LogThrottle.h"
 #include "server/transport/StaticFiles.h"
 #include "server/transport/TransportContext.h"
 
@@ -30,6 +35,7 @@ struct GameServer::Net {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
+  std::unique_ptr<ConnectionLimits> limits;
   std::unique_ptr<SessionStore> sessions;
   std::unique_ptr<TransportContext> transport;
   asio::io_context io;
@@ -75,7 +81,37 @@ void GameServer::CreateBots() {
     bot.startChips = 10'000'000;
     bot.startForceSideShows = 20;
     ledger_->Login(bot);
+    // Each bot wears one of the stock profile pictures, so the seats tell players apart.
+    ledger_->SetDisplay(bot.playerId, std::nullopt, std::to_string(i % AssetMaker::kProfilePictures));
     botIds_.push_back(bot.playerId);
+  }
+}
+
+void GameServer::RefundUnfinishedGames() {
+  auto refunds = ledger_->RefundOpenPots();
+  std::int64_t total = 0;
+  for (const auto& r : refunds) {
+    spdlog::info("refund of unfinished game {}: {} chips to {}", r.potId, r.chips, r.playerId);
+    total += r.chips;
+  }
+  if (!refunds.empty())
+    spdlog::warn("{} chips of unfinished games refunded ({} contributions)", total, refunds.size());
+}
+
+// A handler that throws (std::bad_alloc when memory runs out) leaves run(); the handler's own
+// connection goes with it (its last reference was the handler), the others are served on.
+void GameServer::RunNetwork() {
+  LogThrottle throttle;
+  for (;;) {
+    try {
+      net_->io.run();
+      return;
+    } catch (const std::exception& e) {
+      std::int64_t quieted = 0;
+      if (throttle.Allow(LogThrottle::Clock::now(), quieted))
+        spdlog::error("a connection ended on an error: {} ({} more since the last line)", e.what(),
+                      quieted);
+    }
   }
 }
 
@@ -85,7 +121,9 @@ void GameServer::Start() {
   files_ = DataFolder::Prepare(dataFolder_, config_);
   cipher_ = std::make_unique<EncDec>(files_.cipherKey, files_.cipherIv);
   ledger_ = std::make_unique<SqliteLedger>(files_.databaseFile);
+  RefundUnfinishedGames();
   CreateBots();
+  ledgerThread_ = std::make_unique<LedgerThread>();
 
   net_ = std::make_unique<Net>();
   auto& net = *net_;
@@ -93,20 +131,28 @@ void GameServer::Start() {
                       asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
   net.tls.use_certificate_chain_file(files_.certFile.string());
   net.tls.use_private_key_file(files_.certKeyFile.string(), asio::ssl::context::pem);
-  net.pictures = std::make_unique<StaticFiles>(files_.imagesFolder);
+  // Idle connections give their TLS read and write buffers back (some 34 KB each).
+  SSL_CTX_set_mode(net.tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  net.pictures = std::make_unique<StaticFiles>(
+      files_.imagesFolder, [folder = files_.imagesFolder](std::string_view relative) {
+        return AssetMaker::MakeMissing(folder, relative);
+      });
   net.receipts = std::make_unique<ReceiptVerifier>(files_.receiptKey);
   net.scheduler = std::make_unique<AsioScheduler>(net.io);
 
   auto game = config_.Game();
   game.botIds = botIds_;
-  hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game);
+  hub_ = std::make_unique<TableHub>(*net.scheduler, *ledger_, game, ledgerThread_.get());
 
-  EngineIoOptions engineIo{config_.pingInterval, config_.pingTimeout, config_.connectTimeout,
-                           config_.maxPayload, config_.sendQueueLimit, config_.stampPushes};
+  EngineIoOptions engineIo{config_.pingInterval,   config_.pingTimeout,   config_.connectTimeout,
+                           config_.maxPayload,     config_.sendQueueLimit, config_.maxPingProbe,
+                           config_.handshakeTimeout, config_.stampPushes};
+  net.limits = std::make_unique<ConnectionLimits>(ConnectionCaps{
+      config_.maxConnections, config_.maxConnectionsPerAddress, config_.totalQueueLimit});
   net.sessions = std::make_unique<SessionStore>(wallClock_, config_.sessionLifetime);
   net.transport.reset(new TransportContext{
       *cipher_, *hub_, *net.pictures,
-      [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo,
+      [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, *net.limits,
       std::string(SessionStore::kCookieName),
       [this](std::string_view token) { return net_->sessions->PlayerOf(token); }, {}, {}});
   // A login from another device ends the first device's table socket too.
@@ -123,7 +169,7 @@ void GameServer::Start() {
 
   net.listener->Run();
   auto count = std::max<std::int64_t>(1, config_.threads);
-  for (std::int64_t i = 0; i < count; ++i) threads_.emplace_back([this] { net_->io.run(); });
+  for (std::int64_t i = 0; i < count; ++i) threads_.emplace_back([this] { RunNetwork(); });
   spdlog::info("serving on {} ({} threads, data in {})", BaseUrl(), count, dataFolder_.string());
 }
 
@@ -139,7 +185,10 @@ void GameServer::Stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   net_->catalogue.reset();
+  // What the tables handed the ledger is written before they give their pots back.
+  ledgerThread_->Stop();
   hub_.reset();
+  ledgerThread_.reset();
   net_.reset();
   spdlog::info("stopped; every account is committed");
 }

@@ -3,7 +3,8 @@
 // mode, end-to-end tests): prepares the data folder, opens the accounts, starts the tables and
 // one HTTPS listener for REST, pictures and the table socket, and runs them on its own threads.
 // Whoever creates it owns it; Stop() (or the destructor) closes every connection, stops the
-// threads and leaves every account committed: each chip move is its own transaction.
+// threads and leaves every account committed: each chip move is its own transaction. A pot
+// left by a server that died mid-game goes back to its players when the next one starts.
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@ class EncDec;
 namespace kp::server {
 
 class SqliteLedger;
+class LedgerThread;
 class TableHub;
 
 class GameServer {
@@ -50,6 +52,8 @@ class GameServer {
  private:
   struct Net;
   void CreateBots();
+  void RefundUnfinishedGames();
+  void RunNetwork();
 
   ServerConfig config_;
   std::filesystem::path dataFolder_;
@@ -57,6 +61,7 @@ class GameServer {
   ServerFiles files_;
   std::unique_ptr<EncDec> cipher_;
   std::unique_ptr<SqliteLedger> ledger_;
+  std::unique_ptr<LedgerThread> ledgerThread_;
   std::unique_ptr<Net> net_;
   std::unique_ptr<TableHub> hub_;
   std::vector<std::string> botIds_;

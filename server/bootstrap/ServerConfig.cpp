@@ -22,9 +22,18 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("max_payload", maxPayload, "largest frame accepted (bytes)");
   f("send_queue_limit", sendQueueLimit,
     "bytes that may wait to be written to one table socket; a client past it is cut off");
+  f("total_queue_limit", totalQueueLimit,
+    "bytes that may wait to be written over every table socket together; the socket whose push "
+    "does not fit is cut off");
+  f("max_ping_probe", maxPingProbe, "longest data of a client's Engine.IO ping (bytes)");
+  f("max_connections", maxConnections, "connections at one time; newer ones are refused");
+  f("max_connections_per_address", maxConnectionsPerAddress,
+    "connections at one time from one address; newer ones are refused");
+  f("handshake_timeout", handshakeTimeout, "time allowed for a TLS handshake (ms)");
   f("stamp_pushes", stampPushes,
     "every pushed event also carries \"sentNs\", its send time on the machine's monotonic "
     "clock (load measurements)");
+  f("max_log_lines", maxLogLines, "log lines a second; more are dropped, and counted in the log");
   f("cert_file", certFile, "TLS certificate (PEM) instead of the generated one");
   f("cert_key_file", certKeyFile, "TLS private key (PEM) instead of the generated one");
   f("cipher_key_file", cipherKeyFile, "payload cipher key (32 ASCII characters)");
@@ -65,6 +74,8 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("bot_think_min", botThinkMin, "shortest bot thinking time (s)");
   f("bot_think_max", botThinkMax, "longest bot thinking time (s)");
   f("bot_chat", botChat, "bots chat now and then");
+  f("ledger_give_up", ledgerGiveUp,
+    "seconds a table waits for a ledger that cannot record before its game ends, every bet back");
 }
 
 namespace {
@@ -135,7 +146,13 @@ void ServerConfig::Validate() const {
   require(threads >= 1 && threads <= 256, "threads");
   require(pingInterval > 0 && pingTimeout > 0 && connectTimeout > 0, "ping_interval");
   require(maxPayload >= 1024, "max_payload");
-  require(sendQueueLimit >= maxPayload, "send_queue_limit");
+  require(sendQueueLimit >= 16 * 1024, "send_queue_limit");
+  require(totalQueueLimit >= 16 * 1024, "total_queue_limit");
+  require(maxPingProbe >= 1 && maxPingProbe <= maxPayload, "max_ping_probe");
+  require(maxConnections >= 1 && maxConnectionsPerAddress >= 1, "max_connections");
+  require(handshakeTimeout > 0, "handshake_timeout");
+  require(maxLogLines >= 1, "max_log_lines");
+  require(ledgerGiveUp > 0, "ledger_give_up");
   require(maintenanceSeconds >= 0, "maintenance_seconds");
   require(bonusInterval >= 0 && videoInterval >= 0, "bonus_interval");
   require(fbChips >= 0 && bonusChips >= 0 && bonusForceSideShows >= 0 && videoChips >= 0 &&
@@ -164,6 +181,7 @@ GameSettings ServerConfig::Game() const {
     s.botThinkMax = toMs(botThinkMax);
   }
   s.botsPerTable = static_cast<int>(botsPerTable);
+  s.ledgerGiveUp = toMs(ledgerGiveUp);
   s.botChat = botChat;
   return s;
 }

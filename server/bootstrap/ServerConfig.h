@@ -28,8 +28,14 @@ struct ServerConfig {
   std::int64_t pingTimeout = 20000;    // ms
   std::int64_t connectTimeout = 45000;  // ms from the open packet to the client's "40"
   std::int64_t maxPayload = 1000000;   // bytes of one frame
-  std::int64_t sendQueueLimit = 4000000;  // bytes waiting for a socket that does not read
+  std::int64_t sendQueueLimit = 512 * 1024;  // bytes waiting for a socket that does not read
+  std::int64_t totalQueueLimit = 256 << 20;  // bytes waiting over every socket together
+  std::int64_t maxPingProbe = 64;      // bytes of a ping's data (echoed back in the pong)
+  std::int64_t maxConnections = 4000;  // TLS connections at one time
+  std::int64_t maxConnectionsPerAddress = 200;
+  std::int64_t handshakeTimeout = 10000;  // ms for a new connection's TLS handshake
   bool stampPushes = false;            // pushes carry their send time, for the load harness
+  std::int64_t maxLogLines = 500;      // log lines a second; more are dropped and counted
 
   // Replacements for the files made in the data folder on first run (empty: use those).
   std::string certFile, certKeyFile, cipherKeyFile, cipherIvFile, receiptKeyFile, databaseFile;
@@ -73,6 +79,7 @@ struct ServerConfig {
   double botThinkMin = 1.5;          // s
   double botThinkMax = 5;            // s
   bool botChat = true;
+  double ledgerGiveUp = 60;          // s a table waits for a failing ledger before it refunds
 
   // Reads the settings a TOML file names; unknown keys and wrong types are errors.
   void LoadToml(const std::filesystem::path& file);

@@ -28,6 +28,10 @@ struct GameSettings {
   ms botThinkMin{1500};           // bots answer within [botThinkMin, botThinkMax]; kept below
   ms botThinkMax{5000};           // turnTime and sideShowTime whatever is configured
 
+  ms ledgerRetryFirst{200};       // a write the ledger could not make is tried again after
+  ms ledgerRetryMost{5000};       // this, doubling up to ledgerRetryMost
+  ms ledgerGiveUp{60000};         // a table paused this long ends its game, refunding every bet
+
   int bootAfterMissedTurns = 3;  // turns timed out in a row before "Booted Out!" (0: never)
 
   int seats = 5;

@@ -4,9 +4,38 @@
 // and stop using it after OnDisconnect. Every operation is safe to call from any thread, and
 // safe to call after the connection has gone (it then does nothing).
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 
 namespace kp::server {
+
+// One push that several links send alike (a table event to every seat): its wire bytes are made
+// by the first link that sends it and shared by the others, so a broadcast is encrypted,
+// quoted and framed once. Immutable once made; safe to share across threads.
+class SharedPush {
+ public:
+  SharedPush(std::string event, std::string plainJson)
+      : event_(std::move(event)), plainJson_(std::move(plainJson)) {}
+
+  const std::string& Event() const { return event_; }
+  const std::string& PlainJson() const { return plainJson_; }
+
+  // The bytes `make` gives the first time; the same bytes to every later caller. All the links
+  // that share a push belong to one transport, so they would all make the same bytes.
+  std::shared_ptr<const std::string> Wire(const std::function<std::string()>& make) const {
+    std::call_once(made_, [&] { wire_ = std::make_shared<const std::string>(make()); });
+    return wire_;
+  }
+
+ private:
+  std::string event_;
+  std::string plainJson_;
+  mutable std::once_flag made_;
+  mutable std::shared_ptr<const std::string> wire_;
+};
 
 class PlayerLink {
  public:
@@ -16,6 +45,11 @@ class PlayerLink {
   // member "data" and frames it. Table pushes use the event "tableResponse". An empty
   // plainJson sends the bare event.
   virtual void Send(std::string_view event, std::string_view plainJson) = 0;
+
+  // The same for a push that other links send too; a link that cannot share sends it alone.
+  virtual void SendShared(const std::shared_ptr<const SharedPush>& push) {
+    Send(push->Event(), push->PlainJson());
+  }
 
   // Ends the connection once what was queued before has been written.
   virtual void Close() = 0;

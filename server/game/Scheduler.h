@@ -24,13 +24,20 @@ class TimerHandle {
   explicit TimerHandle(std::shared_ptr<std::atomic<bool>> cancelled)
       : cancelled_(std::move(cancelled)) {}
 
+  // The same call, and `revoked` is set by Cancel() only (the schedulers also mark a call that
+  // has run as no longer pending): for a call whose work may run later than its timer.
+  TimerHandle(TimerHandle timer, std::shared_ptr<std::atomic<bool>> revoked)
+      : cancelled_(std::move(timer.cancelled_)), revoked_(std::move(revoked)) {}
+
   void Cancel() {
     if (cancelled_) cancelled_->store(true);
+    if (revoked_) revoked_->store(true);
   }
   bool Pending() const { return cancelled_ && !cancelled_->load(); }
 
  private:
   std::shared_ptr<std::atomic<bool>> cancelled_;
+  std::shared_ptr<std::atomic<bool>> revoked_;
 };
 
 class Scheduler {

@@ -60,7 +60,7 @@ R ReadClientRecord(std::string_view plainJson) {
 
 Table::Table(TableConfig config, std::shared_ptr<Scheduler> strand, Ledger& ledger,
              std::shared_ptr<const GameSettings> settings, std::shared_ptr<OwnerHandle> owner,
-             std::unique_ptr<RandomSource> random)
+             std::unique_ptr<RandomSource> random, LedgerQueue* ledgerQueue)
     : config_(std::move(config)),
       strand_(std::move(strand)),
       ledger_(ledger),
@@ -70,30 +70,29 @@ Table::Table(TableConfig config, std::shared_ptr<Scheduler> strand, Ledger& ledg
       random_(std::move(random)),
       limits_(LimitsFor(config_.type, config_.boot, settings_.chaalLimitFactor,
                         settings_.potLimitFactor, settings_.maxBlind)),
-      variationTable_(IsVariationType(config_.type)) {}
+      variationTable_(IsVariationType(config_.type)),
+      ledgerQueue_(ledgerQueue) {}
 
 void Table::Post(std::function<void(Table&)> task) {
   strand_->Post([weak = weak_from_this(), task = std::move(task)] {
     auto self = weak.lock();
     if (!self || self->closed_) return;
-    try {
-      task(*self);
-    } catch (const std::exception& e) {
-      spdlog::error("table {}: {}", self->config_.tbid, e.what());
-    }
+    self->Step([self = self.get(), task] { task(*self); });
   });
 }
 
 TimerHandle Table::Later(std::chrono::milliseconds delay, std::function<void()> step) {
-  return strand_->After(delay, [weak = weak_from_this(), step = std::move(step)] {
+  // A step that has to wait for the ledger's answer may be cancelled meanwhile.
+  auto revoked = std::make_shared<std::atomic<bool>>(false);
+  auto timer = strand_->After(delay, [weak = weak_from_this(), step = std::move(step), revoked] {
     auto self = weak.lock();
     if (!self || self->closed_) return;
-    try {
-      step();
-    } catch (const std::exception& e) {
-      spdlog::error("table {}: {}", self->config_.tbid, e.what());
-    }
+    if (!self->pending_) return (void)self->Guarded(step);
+    self->deferred_.push_back([step, revoked] {
+      if (!revoked->load()) step();
+    });
   });
+  return TimerHandle(std::move(timer), std::move(revoked));
 }
 
 void Table::Arm(TimerHandle& slot, std::chrono::milliseconds delay, std::function<void()> step) {
@@ -141,7 +140,8 @@ void Table::SeatPlayer(const std::string& playerId, std::shared_ptr<PlayerLink> 
   player.bot = bot;
   player.seat = seat;
   player.link = std::move(link);
-  if (bot) RefreshChips(player);
+  // A bot short of chips is topped up when the next game starts.
+  if (bot) player.account.chips = std::max(player.account.chips, BotTopUpTarget());
   if (!bot) PushTo(player, "get_table_info", {TableInfoEntry()});
   Push("new_players_connected",
        [this](const SeatedPlayer& viewer) { return AllSeatEntries(viewer, true); });
@@ -221,10 +221,11 @@ void Table::MaybeStart() {
 
 void Table::Close() {
   if (closed_) return;
-  for (auto& [playerId, amount] : contributions_) {
-    if (amount > 0) ledger_.Credit(playerId, amount, "refund");
-  }
+  if (!potId_.empty()) RefundPotNow();
   contributions_.clear();
+  pending_.reset();
+  deferred_.clear();
+  retryTimer_.Cancel();
   pot_ = 0;
   potMirror_ = 0;
   phaseTimer_.Cancel();
@@ -242,20 +243,19 @@ void Table::Close() {
 
 void Table::OnPlayerEvent(const std::string& playerId, std::string_view event,
                           std::string_view plainJson) {
+  if (pending_) {
+    deferred_.push_back([this, id = playerId, e = std::string(event), json = std::string(plainJson)] {
+      OnPlayerEvent(id, e, json);
+    });
+    return;
+  }
   const int seat = FindSeat(playerId);
   if (seat < 0) return;
   spdlog::info("table {}: {} from {} at seat {}", config_.tbid, event, playerId, seat);
-  try {
-    Dispatch(seat, event, plainJson);
-    if (seats_[seat] && seats_[seat]->Id() == playerId) seats_[seat]->missedTurns = 0;
-  } catch (const Refusal& refusal) {
-    if (seats_[seat]) Refuse(Player(seat), event, refusal.what());
-  } catch (const InsufficientChips&) {
-    if (seats_[seat]) Refuse(Player(seat), event, "Not enough chips");
-  } catch (const std::exception& e) {
-    spdlog::error("table {}: {} from {} failed: {}", config_.tbid, event, playerId, e.what());
-    if (seats_[seat]) Refuse(Player(seat), event, "Please try again");
-  }
+  mover_ = Mover{playerId, std::string(event)};
+  const bool done = Guarded([&] { Dispatch(seat, event, plainJson); });
+  mover_.reset();
+  if (done && seats_[seat] && seats_[seat]->Id() == playerId) seats_[seat]->missedTurns = 0;
 }
 
 std::int64_t ParseMultiplier(std::string_view text) {

@@ -1,8 +1,16 @@
 #pragma once
 // One table: five seats, the deck, the pot, the turn and side-show timers and the bots. Every
 // member runs on the table's own strand: callers from outside go through Post. Chips move only
-// through the Ledger, one call per move; the pot is the table's own and is mirrored in an atomic
-// so that the hub can add up every pot at any moment.
+// through the Ledger, and every bet goes into the escrow the ledger keeps for the game, so a
+// crash loses no pot. The pot is mirrored in an atomic so that the hub can add up every pot at
+// any moment.
+//
+// Ledger writes run on the LedgerQueue (on the strand when there is none) and their answers come
+// back on the strand; while one is out, whatever else reaches the table (client events, timers)
+// waits its turn, so every step still sees the table as the step before left it. A write the
+// ledger cannot make now (LedgerUnavailable) pauses the table with its state kept and is tried
+// again with a growing delay; after `ledgerGiveUp` the game ends, every contribution goes back
+// and the players are told.
 //
 // Owned by the TableHub through a shared_ptr; timers hold weak pointers, so a closed table's
 // queued calls do nothing. Close() ends the game under way by giving every chip of the pot back
@@ -11,6 +19,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +34,7 @@
 #include "server/game/SeatedPlayer.h"
 #include "server/game/TableOwner.h"
 #include "server/ledger/Ledger.h"
+#include "server/ledger/LedgerQueue.h"
 #include "server/rules/Deck.h"
 #include "server/rules/Stakes.h"
 
@@ -49,7 +60,7 @@ class Table : public std::enable_shared_from_this<Table> {
 
   Table(TableConfig config, std::shared_ptr<Scheduler> strand, Ledger& ledger,
         std::shared_ptr<const GameSettings> settings, std::shared_ptr<OwnerHandle> owner,
-        std::unique_ptr<RandomSource> random);
+        std::unique_ptr<RandomSource> random, LedgerQueue* ledgerQueue = nullptr);
 
   // Runs `task` on the table's strand while the table is open.
   void Post(std::function<void(Table&)> task);
@@ -73,10 +84,44 @@ class Table : public std::enable_shared_from_this<Table> {
   const std::optional<SeatedPlayer>& SeatAt(int seat) const { return seats_[seat]; }
   int TurnSeat() const { return turn_; }
   int GamesPlayed() const { return gamesPlayed_; }
+  // True while a ledger write failed and is being tried again.
+  bool PausedForLedger() const { return paused_; }
 
  private:
   using Entry = TableResponseDataResponse;
   using EntriesFor = std::function<std::vector<Entry>(const SeatedPlayer& viewer)>;
+
+  // Ledger writes (TableLedger.cpp)
+  struct LedgerResult {
+    std::vector<Balance> balances;
+    std::int64_t potDelta = 0;  // chips the write put into (or took out of) the escrow
+  };
+  using LedgerJob = std::function<LedgerResult(Ledger&)>;
+  using LedgerThen = std::function<void(const LedgerResult&)>;
+  using LedgerFailed = std::function<void(std::exception_ptr)>;
+  // The player whose event the running step answers: refusals go back to him.
+  struct Mover {
+    std::string playerId;
+    std::string event;
+  };
+  struct PendingWrite {
+    LedgerJob job;
+    LedgerThen then;
+    LedgerFailed failed;  // empty: the error goes to the mover (or the log) like a throw
+    std::optional<Mover> mover;
+  };
+  // Runs `job` off the strand; `then` (or `failed`) runs on the strand with its answer.
+  void Record(LedgerJob job, LedgerThen then, LedgerFailed failed = {});
+  void SubmitPending();
+  void OnLedgerAnswer(LedgerResult result, std::exception_ptr error);
+  void RetryLater();
+  void ResumeAfterPause();
+  void AbandonGame();
+  // Runs a step now, or after the ledger's answer when a write is out.
+  void Step(std::function<void()> step);
+  bool Guarded(const std::function<void()>& step);
+  void RunDeferred();
+  void RefundPotNow();
 
   // Seating (Table.cpp)
   void SeatPlayer(const std::string& playerId, std::shared_ptr<PlayerLink> link, bool bot);
@@ -94,7 +139,9 @@ class Table : public std::enable_shared_from_this<Table> {
 
   // The game (TableGame.cpp)
   void StartGame();
+  void GameStarted(const std::vector<int>& ready, const LedgerResult& boots);
   bool RefreshChips(SeatedPlayer& player);
+  std::int64_t BotTopUpTarget() const;
   int NextDealer(const std::vector<int>& ready) const;
   void DealCards();
   void ChooseVariation();
@@ -109,8 +156,9 @@ class Table : public std::enable_shared_from_this<Table> {
   void NextTurn();
   void PotLimitOver();
   void FinishWith(std::vector<int> winners, bool showHands);
-  void PayWinners(const std::vector<int>& winners);
+  void PayWinners(const std::vector<int>& winners, std::function<void()> then);
   void GameFinished();
+  void AnnounceGameFinished();
   void ClearGame();
   void BootIdlePlayers();
 
@@ -120,7 +168,9 @@ class Table : public std::enable_shared_from_this<Table> {
   void AnswerSideShow(int seat, bool accept);
   void ForceSideShow(int seat);
   void ShowdownOfTwo(int asker, int other, std::string_view winnerMessage);
-  std::int64_t PayToPot(int seat, std::int64_t amount, std::string_view reason);
+  // Debits the bet into the game's escrow; `then` runs once the ledger has recorded it.
+  void PayToPot(int seat, std::int64_t amount, std::string_view reason, std::function<void()> then,
+                std::int64_t forceSideShows = 0);
 
   // Bots (TableBots.cpp)
   void ScheduleBotFill();
@@ -178,6 +228,17 @@ class Table : public std::enable_shared_from_this<Table> {
   TableLimits limits_;
   bool variationTable_ = false;
   std::atomic<bool> closed_{false};
+  LedgerQueue* ledgerQueue_;
+  std::optional<PendingWrite> pending_;
+  std::deque<std::function<void()>> deferred_;
+  std::optional<Mover> mover_;
+  bool paused_ = false;
+  bool abandoning_ = false;
+  GameClock::time_point pausedSince_{};
+  std::chrono::milliseconds retryDelay_{0};
+  TimerHandle retryTimer_;
+  std::string potId_;
+  int potSerial_ = 0;
 
   std::array<std::optional<SeatedPlayer>, 5> seats_;
   Phase phase_ = Phase::Waiting;

@@ -25,12 +25,46 @@ void Table::StartGame() {
     if (seats_[s]) ready.push_back(s);
   }
   if (ready.size() < 2 || HumanCount() == 0) return;
+  phase_ = Phase::Starting;
+  potId_ = config_.tbid + "-" + std::to_string(++potSerial_);
+  std::vector<std::string> bots;
+  std::vector<PotPayment> boots;
+  for (int s : ready) {
+    if (Player(s).bot) bots.push_back(Player(s).Id());
+    boots.push_back({Player(s).Id(), config_.boot, 0, "boot"});
+  }
+  // Top-ups first, each to what the bot lacks now: a retry after a failure tops up nothing twice.
+  Record(
+      [pot = potId_, boots, bots, target = BotTopUpTarget(), floor = config_.boot * 20,
+       total = config_.boot * static_cast<std::int64_t>(boots.size())](Ledger& l) {
+        for (const auto& bot : bots) {
+          auto account = l.Find(bot);
+          if (account && account->chips < floor) l.Credit(bot, target - account->chips, "bot_topup");
+        }
+        return LedgerResult{l.PayIntoPot(pot, boots), total};
+      },
+      [this, ready](const LedgerResult& result) { GameStarted(ready, result); },
+      [this](std::exception_ptr error) {
+        // A balance fell below the boot since it was read (a slots spin): the next try drops him.
+        try {
+          std::rethrow_exception(error);
+        } catch (const InsufficientChips&) {
+          phase_ = Phase::Waiting;
+          MaybeStart();
+        }
+      });
+}
+
+void Table::GameStarted(const std::vector<int>& ready, const LedgerResult& boots) {
   dealer_ = NextDealer(ready);
   stake_ = config_.boot;
-  for (int s : ready) {
-    PayToPot(s, config_.boot, "boot");
-    Player(s).inGame = Player(s).dealt = true;
-    Player(s).lastBet = config_.boot;  // the stake a joining player sees before anyone bets
+  for (std::size_t i = 0; i < ready.size(); ++i) {
+    SeatedPlayer& player = Player(ready[i]);
+    player.account.chips = boots.balances[i].chips;
+    pot_ += config_.boot;
+    contributions_[player.Id()] += config_.boot;
+    player.inGame = player.dealt = true;
+    player.lastBet = config_.boot;  // the stake a joining player sees before anyone bets
   }
   DealCards();
   ++gamesPlayed_;
@@ -49,19 +83,22 @@ void Table::StartGame() {
   });
 }
 
-// Reads the balance again (a purchase may have landed since) and keeps bots in chips.
+// Reads the balance again (a purchase may have landed since). A bot below its floor counts as
+// able to pay: the game's start tops him up.
 bool Table::RefreshChips(SeatedPlayer& player) {
   auto account = ledger_.Find(player.Id());
   if (!account) return false;
   player.account.chips = account->chips;
   player.account.forceSideShows = account->forceSideShows;
-  const std::int64_t floor = config_.boot * 20;
-  if (player.bot && player.account.chips < floor) {
-    const std::int64_t target =
-        settings_.botMinChips > 0 ? std::max(settings_.botMinChips, floor) : config_.boot * 200;
-    player.account.chips = ledger_.Credit(player.Id(), target - player.account.chips, "bot_topup");
+  if (player.bot && player.account.chips < config_.boot * 20) {
+    player.account.chips = BotTopUpTarget();
   }
   return player.account.chips >= config_.boot;
+}
+
+std::int64_t Table::BotTopUpTarget() const {
+  const std::int64_t floor = config_.boot * 20;
+  return settings_.botMinChips > 0 ? std::max(settings_.botMinChips, floor) : config_.boot * 200;
 }
 
 int Table::NextDealer(const std::vector<int>& ready) const {
@@ -147,7 +184,8 @@ void Table::PlayChaal(int seat, std::int64_t multiplier) {
   auto checked = CheckChaal(limits_, stake_, player.seen, multiplier, player.account.chips);
   if (auto* refusal = std::get_if<BetRefusal>(&checked)) throw Refusal(refusal->reason);
   const Bet bet = std::get<Bet>(checked);
-  PayToPot(seat, bet.amount, "chaal");
+  PayToPot(seat, bet.amount, "chaal", [this, seat, bet] {
+  SeatedPlayer& player = Player(seat);
   stake_ = bet.newStake;
   if (!player.seen) ++player.blindBets;
   player.lastBet = bet.amount;
@@ -163,6 +201,7 @@ void Table::PlayChaal(int seat, std::int64_t multiplier) {
   } else {
     AfterMove(TakePace());
   }
+  });
 }
 
 void Table::Pack(int seat, bool timedOut) {
@@ -247,51 +286,75 @@ void Table::FinishWith(std::vector<int> winners, bool showHands) {
     cardEntries.push_back(std::move(entry));
   }
   PushSame("user_winner_card", std::move(cardEntries));
-  PayWinners(winners);
-  GameFinished();
+  PayWinners(winners, [this] { GameFinished(); });
 }
 
-void Table::PayWinners(const std::vector<int>& winners) {
+void Table::PayWinners(const std::vector<int>& winners, std::function<void()> then) {
   const std::int64_t pot = pot_;
   std::vector<int> ordered;
   for (int s : TurnOrder()) {
     if (std::find(winners.begin(), winners.end(), s) != winners.end()) ordered.push_back(s);
   }
-  std::vector<Entry> entries;
-  std::vector<Entry> olc;
+  std::vector<Payout> payouts;
   for (std::size_t i = 0; i < ordered.size(); ++i) {
-    SeatedPlayer& player = Player(ordered[i]);
-    const std::int64_t share =
-        ShareOf(pot, static_cast<int>(ordered.size()), static_cast<int>(i));
-    player.account.chips = ledger_.Credit(player.Id(), share, "win");
-    pot_ -= share;
-    potMirror_ = pot_;
-    Entry entry = SeatEntry(player);
-    entry.totalAmount = std::to_string(pot);
-    entries.push_back(std::move(entry));
-    Entry won = ShortEntry(player);
-    won.amount = std::to_string(share);
-    won.name = player.account.name;
-    won.tempname = player.account.tempname;
-    won.facebook = player.account.facebook == "1" ? "true" : "false";
-    olc.push_back(std::move(won));
-    spdlog::info("table {} game {}: {} wins {}", config_.tbid, gamesPlayed_, player.Id(), share);
+    payouts.push_back({Player(ordered[i]).Id(),
+                       ShareOf(pot, static_cast<int>(ordered.size()), static_cast<int>(i))});
   }
-  contributions_.clear();
-  PushSame("user_winner", std::move(entries));
-  if (config_.type == "OLC") PushSame("OLC_winning_amount", std::move(olc));
-  for (int s : ordered) {
-    if (Player(s).bot) MaybeBotChat(s, "Nice game!", 25);
-  }
+  Record(
+      [pot_id = potId_, payouts, pot](Ledger& l) {
+        std::vector<Balance> balances;
+        for (auto chips : l.SettlePot(pot_id, payouts, "win")) balances.push_back({chips, 0});
+        return LedgerResult{std::move(balances), -pot};
+      },
+      [this, ordered, payouts, pot, then](const LedgerResult& result) {
+        std::vector<Entry> entries;
+        std::vector<Entry> olc;
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+          SeatedPlayer& player = Player(ordered[i]);
+          const std::int64_t share = payouts[i].chips;
+          player.account.chips = result.balances[i].chips;
+          pot_ -= share;
+          Entry entry = SeatEntry(player);
+          entry.totalAmount = std::to_string(pot);
+          entries.push_back(std::move(entry));
+          Entry won = ShortEntry(player);
+          won.amount = std::to_string(share);
+          won.name = player.account.name;
+          won.tempname = player.account.tempname;
+          won.facebook = player.account.facebook == "1" ? "true" : "false";
+          olc.push_back(std::move(won));
+          spdlog::info("table {} game {}: {} wins {}", config_.tbid, gamesPlayed_, player.Id(),
+                       share);
+        }
+        contributions_.clear();
+        PushSame("user_winner", std::move(entries));
+        if (config_.type == "OLC") PushSame("OLC_winning_amount", std::move(olc));
+        for (int s : ordered) {
+          if (Player(s).bot) MaybeBotChat(s, "Nice game!", 25);
+        }
+        then();
+      });
 }
 
 void Table::GameFinished() {
-  if (pot_ > 0) {
-    // Nobody is left to win it: everyone gets back what he put in.
-    for (auto& [playerId, amount] : contributions_) ledger_.Credit(playerId, amount, "refund");
-    pot_ = 0;
-    potMirror_ = 0;
-  }
+  if (pot_ <= 0) return AnnounceGameFinished();
+  // Nobody is left to win it: everyone gets back what he put in.
+  Record(
+      [pot = potId_](Ledger& l) {
+        std::int64_t refunded = 0;
+        for (const auto& r : l.RefundPot(pot)) refunded += r.chips;
+        return LedgerResult{{}, -refunded};
+      },
+      [this](const LedgerResult&) {
+        for (auto& [playerId, amount] : contributions_) {
+          if (const int seat = FindSeat(playerId); seat >= 0) Player(seat).account.chips += amount;
+        }
+        pot_ = 0;
+        AnnounceGameFinished();
+      });
+}
+
+void Table::AnnounceGameFinished() {
   contributions_.clear();
   phase_ = Phase::Ending;
   std::vector<Entry> entries;

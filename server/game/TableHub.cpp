@@ -53,9 +53,11 @@ class TableHubImpl : public TableOwner {
     std::string playerId;
   };
 
-  TableHubImpl(Scheduler& scheduler, Ledger& ledger, GameSettings settings)
+  TableHubImpl(Scheduler& scheduler, Ledger& ledger, GameSettings settings,
+               LedgerQueue* ledgerQueue)
       : scheduler(scheduler),
         ledger(ledger),
+        ledgerQueue(ledgerQueue),
         settings(std::make_shared<const GameSettings>(std::move(settings))),
         handle(std::make_shared<OwnerHandle>(this)),
         freeBots(this->settings->botIds.rbegin(), this->settings->botIds.rend()) {}
@@ -148,7 +150,7 @@ class TableHubImpl : public TableOwner {
     TableEntry entry;
     entry.seat = TableSeat{config.tbid, config.type, boot, config.privateCode};
     entry.table = std::make_shared<Table>(config, scheduler.MakeStrand(), ledger, settings, handle,
-                                          std::make_unique<SecureRandom>());
+                                          std::make_unique<SecureRandom>(), ledgerQueue);
     if (!config.privateCode.empty()) privateCodes[config.privateCode] = config.tbid;
     spdlog::info("table {} opens: {} boot {}", config.tbid, config.type, boot);
     return tables.emplace(config.tbid, std::move(entry)).first->second;
@@ -218,6 +220,7 @@ class TableHubImpl : public TableOwner {
 
   Scheduler& scheduler;
   Ledger& ledger;
+  LedgerQueue* ledgerQueue;
   std::shared_ptr<const GameSettings> settings;
   std::shared_ptr<OwnerHandle> handle;
   mutable std::mutex mutex;
@@ -279,8 +282,9 @@ void TableHubImpl::Forward(const std::shared_ptr<PlayerLink>& link, std::string_
   });
 }
 
-TableHub::TableHub(Scheduler& scheduler, Ledger& ledger, GameSettings settings)
-    : impl_(std::make_unique<TableHubImpl>(scheduler, ledger, std::move(settings))) {}
+TableHub::TableHub(Scheduler& scheduler, Ledger& ledger, GameSettings settings,
+                   LedgerQueue* ledgerQueue)
+    : impl_(std::make_unique<TableHubImpl>(scheduler, ledger, std::move(settings), ledgerQueue)) {}
 
 TableHub::~TableHub() = default;
 

@@ -21,6 +21,7 @@
 #include "server/game/PlayerLink.h"
 #include "server/game/Scheduler.h"
 #include "server/ledger/Ledger.h"
+#include "server/ledger/LedgerQueue.h"
 
 namespace kp::server {
 
@@ -43,7 +44,9 @@ class TableHubImpl;
 
 class TableHub {
  public:
-  TableHub(Scheduler& scheduler, Ledger& ledger, GameSettings settings);
+  // The tables' ledger writes run on `ledgerQueue` (on their strands when it is null).
+  TableHub(Scheduler& scheduler, Ledger& ledger, GameSettings settings,
+           LedgerQueue* ledgerQueue = nullptr);
   ~TableHub();
   TableHub(const TableHub&) = delete;
   TableHub& operator=(const TableHub&) = delete;

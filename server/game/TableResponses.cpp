@@ -1,5 +1,7 @@
 // The pushes of a Table: which fields each entry carries, and who may see which cards.
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "server/game/Table.h"
 
@@ -121,10 +123,25 @@ std::vector<Table::Entry> Table::ActiveEntries() const {
   return entries;
 }
 
+// Viewers who may see the same (most of them, most of the time) share one push.
 void Table::Push(std::string_view message, const EntriesFor& entries,
                  std::string_view popupTitle, std::string_view popupBody) {
+  std::vector<std::shared_ptr<const SharedPush>> made;
   for (const auto& seat : seats_) {
-    if (seat && seat->link) PushTo(*seat, message, entries(*seat), popupTitle, popupBody);
+    if (!seat || !seat->link) continue;
+    TableResponseData data;
+    data.status = "success";
+    data.responseMessage = std::string(message);
+    data.popupMessageTitle = std::string(popupTitle);
+    data.popupMessageBody = std::string(popupBody);
+    data.response = entries(*seat);
+    std::string json = WriteRecord(data);
+    auto same = std::find_if(made.begin(), made.end(),
+                             [&json](const auto& push) { return push->PlainJson() == json; });
+    if (same == made.end())
+      same = made.insert(made.end(),
+                         std::make_shared<const SharedPush>("tableResponse", std::move(json)));
+    seat->link->SendShared(*same);
   }
   Pace(message);
 }
@@ -134,9 +151,9 @@ void Table::PushSame(std::string_view message, std::vector<Entry> entries) {
   data.status = "success";
   data.responseMessage = std::string(message);
   data.response = std::move(entries);
-  const std::string json = WriteRecord(data);
+  const auto push = std::make_shared<const SharedPush>("tableResponse", WriteRecord(data));
   for (const auto& seat : seats_) {
-    if (seat && seat->link) seat->link->Send("tableResponse", json);
+    if (seat && seat->link) seat->link->SendShared(push);
   }
   Pace(message);
 }

@@ -3,59 +3,67 @@
 
 namespace kp::server {
 
-std::int64_t Table::PayToPot(int seat, std::int64_t amount, std::string_view reason) {
-  SeatedPlayer& player = Player(seat);
-  try {
-    player.account.chips = ledger_.Debit(player.Id(), amount, reason);
-  } catch (const InsufficientChips&) {
-    throw Refusal("Not enough chips");
-  }
-  pot_ += amount;
-  potMirror_ = pot_;
-  contributions_[player.Id()] += amount;
-  return amount;
+void Table::PayToPot(int seat, std::int64_t amount, std::string_view reason,
+                     std::function<void()> then, std::int64_t forceSideShows) {
+  const std::string id = Player(seat).Id();
+  Record(
+      [pot = potId_, payment = PotPayment{id, amount, forceSideShows, std::string(reason)}](
+          Ledger& l) { return LedgerResult{l.PayIntoPot(pot, {payment}), payment.chips}; },
+      [this, seat, id, amount, then = std::move(then)](const LedgerResult& result) {
+        SeatedPlayer& player = Player(seat);  // nothing else ran at the table meanwhile
+        player.account.chips = result.balances[0].chips;
+        player.account.forceSideShows = result.balances[0].forceSideShows;
+        pot_ += amount;
+        contributions_[id] += amount;
+        then();
+      });
 }
 
 void Table::UserShow(int seat) {
   RequireTurn(seat);
   if (PlayersInGame() != 2) throw Refusal("Show needs two players");
-  SeatedPlayer& asker = Player(seat);
-  const std::int64_t cost = PayToPot(seat, StakeFor(asker), "show");
-  asker.lastBet = cost;
-  const int other = NextInGame(seat);
-  Entry first = WithCards(SeatEntry(asker), asker);
-  first.amount = std::to_string(cost);
-  first.totalAmount = std::to_string(pot_);
-  PushSame("user_show", {std::move(first), WithCards(SeatEntry(Player(other)), Player(other))});
-  const int cmp = Compare(asker.cards, Player(other).cards, variation_.value_or(Variation::Classic));
-  std::vector<int> winners;
-  if (cmp >= 0) winners.push_back(seat);
-  if (cmp <= 0) winners.push_back(other);
-  FinishWith(std::move(winners), true);
+  const std::int64_t cost = StakeFor(Player(seat));
+  PayToPot(seat, cost, "show", [this, seat, cost] {
+    SeatedPlayer& asker = Player(seat);
+    asker.lastBet = cost;
+    const int other = NextInGame(seat);
+    Entry first = WithCards(SeatEntry(asker), asker);
+    first.amount = std::to_string(cost);
+    first.totalAmount = std::to_string(pot_);
+    PushSame("user_show", {std::move(first), WithCards(SeatEntry(Player(other)), Player(other))});
+    const int cmp =
+        Compare(asker.cards, Player(other).cards, variation_.value_or(Variation::Classic));
+    std::vector<int> winners;
+    if (cmp >= 0) winners.push_back(seat);
+    if (cmp <= 0) winners.push_back(other);
+    FinishWith(std::move(winners), true);
+  });
 }
 
 void Table::AskSideShow(int seat) {
   RequireTurn(seat);
-  SeatedPlayer& asker = Player(seat);
   const int asked = PreviousInGame(seat);
   if (PlayersInGame() < 3) throw Refusal("Side show needs three players");
-  if (!asker.seen || !Player(asked).seen) throw Refusal("Side show needs both players seen");
-  const std::int64_t cost = PayToPot(seat, StakeFor(asker), "side_show");
-  asker.lastBet = cost;
-  phaseTimer_.Cancel();
-  botTimer_.Cancel();
-  phase_ = Phase::SideShow;
-  sideShowAsker_ = seat;
-  sideShowAsked_ = asked;
-  sideShowStarted_ = strand_->Now();
-  Entry first = SeatEntry(asker);
-  first.amount = std::to_string(cost);
-  first.totalAmount = std::to_string(pot_);
-  PushSame("side_show", {std::move(first), SeatEntry(Player(asked))});
-  Arm(phaseTimer_, settings_.sideShowTime, [this, asked] {
-    if (phase_ == Phase::SideShow && sideShowAsked_ == asked) AnswerSideShow(asked, false);
+  if (!Player(seat).seen || !Player(asked).seen) throw Refusal("Side show needs both players seen");
+  const std::int64_t cost = StakeFor(Player(seat));
+  PayToPot(seat, cost, "side_show", [this, seat, asked, cost] {
+    SeatedPlayer& asker = Player(seat);
+    asker.lastBet = cost;
+    phaseTimer_.Cancel();
+    botTimer_.Cancel();
+    phase_ = Phase::SideShow;
+    sideShowAsker_ = seat;
+    sideShowAsked_ = asked;
+    sideShowStarted_ = strand_->Now();
+    Entry first = SeatEntry(asker);
+    first.amount = std::to_string(cost);
+    first.totalAmount = std::to_string(pot_);
+    PushSame("side_show", {std::move(first), SeatEntry(Player(asked))});
+    Arm(phaseTimer_, settings_.sideShowTime, [this, asked] {
+      if (phase_ == Phase::SideShow && sideShowAsked_ == asked) AnswerSideShow(asked, false);
+    });
+    if (Player(asked).bot) BotAnswerSideShow(asked);
   });
-  if (Player(asked).bot) BotAnswerSideShow(asked);
 }
 
 void Table::AnswerSideShow(int seat, bool accept) {
@@ -83,27 +91,20 @@ void Table::ForceSideShow(int seat) {
   }
   const std::int64_t cost = StakeFor(asker);
   if (asker.account.chips < cost) throw Refusal("Not enough chips");
-  try {
-    asker.account.forceSideShows =
-        ledger_.DebitForceSideShows(asker.Id(), settings_.forceDeduct);
-  } catch (const InsufficientChips&) {
-    throw Refusal("Not enough force side shows");
-  }
-  try {
-    PayToPot(seat, cost, "force_side_show");
-  } catch (const Refusal&) {
-    asker.account.forceSideShows =
-        ledger_.CreditForceSideShows(asker.Id(), settings_.forceDeduct);
-    throw;
-  }
-  asker.lastBet = cost;
-  const int forced = PreviousInGame(seat);
-  Player(forced).forced = true;
-  phase_ = Phase::Between;
-  phaseTimer_.Cancel();
-  botTimer_.Cancel();
-  ShowdownOfTwo(seat, forced, "force_side_show");
-  AfterMove(TakePace());
+  // The force side shows and the bet are one move: both are spent or neither.
+  PayToPot(
+      seat, cost, "force_side_show",
+      [this, seat, cost] {
+        Player(seat).lastBet = cost;
+        const int forced = PreviousInGame(seat);
+        Player(forced).forced = true;
+        phase_ = Phase::Between;
+        phaseTimer_.Cancel();
+        botTimer_.Cancel();
+        ShowdownOfTwo(seat, forced, "force_side_show");
+        AfterMove(TakePace());
+      },
+      settings_.forceDeduct);
 }
 
 // The two see each other's cards (and nobody else does); the weaker hand packs, and a tie goes

@@ -39,6 +39,13 @@ CREATE TABLE IF NOT EXISTS moves (
   reason      TEXT NOT NULL,
   at          TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now'))
 );
+CREATE TABLE IF NOT EXISTS pot_shares (
+  id        INTEGER PRIMARY KEY,
+  pot_id    TEXT NOT NULL,
+  player_id TEXT NOT NULL,
+  chips     INTEGER NOT NULL CHECK (chips >= 0)
+);
+CREATE INDEX IF NOT EXISTS pot_shares_by_pot ON pot_shares (pot_id);
 CREATE TABLE IF NOT EXISTS receipts (
   order_id     TEXT PRIMARY KEY,
   player_id    TEXT NOT NULL,
@@ -47,6 +54,28 @@ CREATE TABLE IF NOT EXISTS receipts (
   force_side_shows INTEGER NOT NULL
 );
 )sql";
+
+// Errors of the medium rather than of the move: trying again later may well succeed.
+bool IsTransient(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void ThrowSqlite(int rc, const std::string& why) {
+  if (IsTransient(rc)) throw LedgerUnavailable("sqlite: " + why);
+  throw std::runtime_error("sqlite: " + why);
+}
 
 std::string_view Column(sqlite3_stmt* s, int i) {
   auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
@@ -59,7 +88,7 @@ std::string_view Column(sqlite3_stmt* s, int i) {
 class SqliteLedger::Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail();
+    if (int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); rc != SQLITE_OK) Fail(rc);
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -82,7 +111,7 @@ class SqliteLedger::Statement {
   bool Step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) Fail();
+    if (rc != SQLITE_DONE) Fail(rc);
     return false;
   }
   void Run() { Step(); }
@@ -93,9 +122,9 @@ class SqliteLedger::Statement {
 
  private:
   void Check(int rc) {
-    if (rc != SQLITE_OK) Fail();
+    if (rc != SQLITE_OK) Fail(rc);
   }
-  [[noreturn]] void Fail() { throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(db_)); }
+  [[noreturn]] void Fail(int rc) { ThrowSqlite(rc, sqlite3_errmsg(db_)); }
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
@@ -163,10 +192,10 @@ void SqliteLedger::CheckpointLoop(std::filesystem::path file) {
 
 void SqliteLedger::Exec(const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
     std::string why = error ? error : "unknown";
     sqlite3_free(error);
-    throw std::runtime_error("sqlite: " + why);
+    ThrowSqlite(rc, why);
   }
 }
 
@@ -279,6 +308,93 @@ std::int64_t SqliteLedger::MoveForceSideShows(std::string_view playerId, std::in
                             : MoveLocked(playerId, 0, delta, reason);
   t.Commit();
   return balance;
+}
+
+std::vector<Balance> SqliteLedger::PayIntoPot(std::string_view potId,
+                                              const std::vector<PotPayment>& payments) {
+  for (const auto& p : payments) {
+    RequireNonNegative(p.chips);
+    RequireNonNegative(p.forceSideShows);
+  }
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  std::vector<Balance> balances;
+  for (const auto& p : payments) {
+    MoveLocked(p.playerId, -p.chips, -p.forceSideShows, p.reason);
+    Statement(db_, "INSERT INTO pot_shares (pot_id, player_id, chips) VALUES (?,?,?)")
+        .Bind(potId).Bind(p.playerId).Bind(p.chips).Run();
+    auto after = RequireLocked(p.playerId).account;
+    balances.push_back({after.chips, after.forceSideShows});
+  }
+  t.Commit();
+  return balances;
+}
+
+std::int64_t SqliteLedger::PotLocked(std::string_view potId) {
+  Statement s(db_, "SELECT COALESCE(SUM(chips),0) FROM pot_shares WHERE pot_id = ?");
+  s.Bind(potId);
+  s.Step();
+  return s.Int(0);
+}
+
+std::vector<std::int64_t> SqliteLedger::SettlePot(std::string_view potId,
+                                                  const std::vector<Payout>& payouts,
+                                                  std::string_view reason) {
+  std::int64_t paid = 0;
+  for (const auto& p : payouts) {
+    RequireNonNegative(p.chips);
+    paid += p.chips;
+  }
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  const std::int64_t held = PotLocked(potId);
+  if (held != paid)
+    throw std::logic_error("pot " + std::string(potId) + " holds " + std::to_string(held) +
+                           ", payouts add up to " + std::to_string(paid));
+  std::vector<std::int64_t> balances;
+  for (const auto& p : payouts) balances.push_back(MoveLocked(p.playerId, p.chips, 0, reason));
+  Statement(db_, "DELETE FROM pot_shares WHERE pot_id = ?").Bind(potId).Run();
+  t.Commit();
+  return balances;
+}
+
+std::vector<Payout> SqliteLedger::RefundPotLocked(std::string_view potId) {
+  std::vector<Payout> refunds;
+  {
+    Statement s(db_, "SELECT player_id, SUM(chips) FROM pot_shares WHERE pot_id = ?"
+                     " GROUP BY player_id ORDER BY MIN(id)");
+    s.Bind(potId);
+    while (s.Step()) refunds.push_back({s.Text(0), s.Int(1)});
+  }
+  for (const auto& r : refunds) {
+    if (r.chips > 0) MoveLocked(r.playerId, r.chips, 0, "refund");
+  }
+  Statement(db_, "DELETE FROM pot_shares WHERE pot_id = ?").Bind(potId).Run();
+  return refunds;
+}
+
+std::vector<Payout> SqliteLedger::RefundPot(std::string_view potId) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  auto refunds = RefundPotLocked(potId);
+  t.Commit();
+  return refunds;
+}
+
+std::vector<SqliteLedger::Refund> SqliteLedger::RefundOpenPots() {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  std::vector<std::string> pots;
+  {
+    Statement s(db_, "SELECT DISTINCT pot_id FROM pot_shares ORDER BY pot_id");
+    while (s.Step()) pots.push_back(s.Text(0));
+  }
+  std::vector<Refund> refunds;
+  for (const auto& pot : pots) {
+    for (auto& r : RefundPotLocked(pot)) refunds.push_back({pot, std::move(r.playerId), r.chips});
+  }
+  t.Commit();
+  return refunds;
 }
 
 AccountProfile SqliteLedger::Login(const LoginRequest& r) {
@@ -394,9 +510,10 @@ void SqliteLedger::SetVipDetails(std::string_view playerId, std::string_view mob
 Totals SqliteLedger::ChipTotals() {
   std::lock_guard lock(mutex_);
   Statement s(db_, "SELECT (SELECT COALESCE(SUM(chips),0) FROM accounts),"
-                   " (SELECT COALESCE(SUM(chips),0) FROM moves)");
+                   " (SELECT COALESCE(SUM(chips),0) FROM moves),"
+                   " (SELECT COALESCE(SUM(chips),0) FROM pot_shares)");
   s.Step();
-  return {s.Int(0), s.Int(1)};
+  return {s.Int(0), s.Int(1), s.Int(2)};
 }
 
 }  // namespace kp::server

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "server/ledger/Ledger.h"
 
@@ -61,6 +62,7 @@ struct PurchaseResult {
 struct Totals {
   std::int64_t accountChips = 0;
   std::int64_t movedChips = 0;  // credits minus debits over every recorded move
+  std::int64_t potChips = 0;    // held in the escrows of games under way
 };
 
 class SqliteLedger final : public Ledger {
@@ -78,6 +80,20 @@ class SqliteLedger final : public Ledger {
                       std::string_view reason) override;
   std::int64_t DebitForceSideShows(std::string_view playerId, std::int64_t count) override;
   std::int64_t CreditForceSideShows(std::string_view playerId, std::int64_t count) override;
+  std::vector<Balance> PayIntoPot(std::string_view potId,
+                                  const std::vector<PotPayment>& payments) override;
+  std::vector<std::int64_t> SettlePot(std::string_view potId, const std::vector<Payout>& payouts,
+                                      std::string_view reason) override;
+  std::vector<Payout> RefundPot(std::string_view potId) override;
+
+  // At start, before any table opens: every escrow left by a game that never ended (the server
+  // died mid-game) goes back to its owners, in one transaction. Returns what was refunded.
+  struct Refund {
+    std::string potId;
+    std::string playerId;
+    std::int64_t chips = 0;
+  };
+  std::vector<Refund> RefundOpenPots();
 
   // Creates the account on its first login (with the start credit recorded as a move) and
   // remembers the device of the latest login; returns the profile after the login.
@@ -120,6 +136,8 @@ class SqliteLedger final : public Ledger {
   std::int64_t MoveLocked(std::string_view playerId, std::int64_t chipsDelta,
                           std::int64_t forceDelta, std::string_view reason);
   std::optional<AccountProfile> FindLocked(std::string_view playerId);
+  std::int64_t PotLocked(std::string_view potId);
+  std::vector<Payout> RefundPotLocked(std::string_view potId);
   AccountProfile RequireLocked(std::string_view playerId);
 
   void CheckpointLoop(std::filesystem::path file);

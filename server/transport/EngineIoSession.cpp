@@ -14,6 +14,7 @@
 #include "platform/socketio/SocketIoPacket.h"
 #include "server/bootstrap/DataFolder.h"
 #include "server/game/TableHub.h"
+#include "server/transport/ConnectionLimits.h"
 
 namespace kp::server {
 
@@ -31,14 +32,17 @@ std::string PeerOf(EngineIoSession::TlsStream& stream) {
 
 }  // namespace
 
-void EngineIoSession::Start(TransportContext& context, TlsStream stream, Request upgrade) {
-  auto session = std::make_shared<EngineIoSession>(context, std::move(stream));
+void EngineIoSession::Start(TransportContext& context, TlsStream stream, Request upgrade,
+                            std::shared_ptr<void> slot) {
+  auto session = std::make_shared<EngineIoSession>(context, std::move(stream), std::move(slot));
   context.Register(session);
   session->Accept(std::move(upgrade));
 }
 
-EngineIoSession::EngineIoSession(TransportContext& context, TlsStream stream)
+EngineIoSession::EngineIoSession(TransportContext& context, TlsStream stream,
+                                 std::shared_ptr<void> slot)
     : context_(context),
+      slot_(std::move(slot)),
       ws_(std::move(stream)),
       pingTimer_(ws_.get_executor()),
       connectTimer_(ws_.get_executor()),
@@ -46,7 +50,12 @@ EngineIoSession::EngineIoSession(TransportContext& context, TlsStream stream)
   peer_ = PeerOf(ws_.next_layer());
 }
 
-EngineIoSession::~EngineIoSession() = default;
+EngineIoSession::~EngineIoSession() { ReleaseQueued(); }
+
+void EngineIoSession::ReleaseQueued() {
+  context_.limits.ReleaseQueued(queuedBytes_);
+  queuedBytes_ = 0;
+}
 
 void EngineIoSession::CloseSession(TransportContext& context, std::string_view token) {
   for (auto& link : context.LiveLinks()) {
@@ -109,6 +118,8 @@ void EngineIoSession::OnFrame(std::string_view frame) {
       ArmPing(context_.engineIo.pingInterval);
       break;
     case Kind::Ping:
+      if (packet->data.size() > static_cast<std::size_t>(context_.engineIo.maxPingProbe))
+        return Finish("ping probe over max_ping_probe");
       Enqueue(SocketIoPacket::Pong(packet->data).Encode());
       break;
     case Kind::Close:
@@ -171,21 +182,29 @@ void EngineIoSession::SendRefusal(const std::string& event, const char* why) {
   Send("tableResponse", json);
 }
 
+std::string EngineIoSession::Frame(std::string_view event, std::string_view plainJson) const {
+  if (plainJson.empty()) return EncodeEvent(event);
+  const auto handedOver = std::chrono::steady_clock::now();
+  auto object = "{\"data\":" + JsonQuote(context_.cipher.Encrypt(plainJson));
+  if (context_.engineIo.stampPushes) {
+    object += ",\"sentNs\":" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                   handedOver.time_since_epoch())
+                                                   .count());
+  }
+  return EncodeEvent(event, object + "}");
+}
+
 void EngineIoSession::Send(std::string_view event, std::string_view plainJson) {
   if (finished_) return;
-  std::string frame;
-  if (plainJson.empty()) {
-    frame = EncodeEvent(event);
-  } else {
-    const auto handedOver = std::chrono::steady_clock::now();
-    auto object = "{\"data\":" + JsonQuote(context_.cipher.Encrypt(plainJson));
-    if (context_.engineIo.stampPushes) {
-      object += ",\"sentNs\":" + std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                                     handedOver.time_since_epoch())
-                                                     .count());
-    }
-    frame = EncodeEvent(event, object + "}");
-  }
+  EnqueueFromAnyThread(std::make_shared<const std::string>(Frame(event, plainJson)));
+}
+
+void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) {
+  if (finished_) return;
+  EnqueueFromAnyThread(push->Wire([&] { return Frame(push->Event(), push->PlainJson()); }));
+}
+
+void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
   asio::dispatch(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
     self->Enqueue(std::move(frame));
   });
@@ -196,26 +215,33 @@ void EngineIoSession::Close() {
 }
 
 void EngineIoSession::Enqueue(std::string frame) {
+  Enqueue(std::make_shared<const std::string>(std::move(frame)));
+}
+
+void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
   // Once the WebSocket layer has begun closing by itself (it refused a client frame), nothing may
   // follow its close frame: the client would get data after its TLS close_notify.
   if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return;
   // A client that sends and never reads would make the queue grow without end. The socket is
   // ended from a handler of its own: this may run inside a call of the hub.
-  if (queuedBytes_ + frame.size() > static_cast<std::size_t>(context_.engineIo.sendQueueLimit)) {
+  const char* overflow = nullptr;
+  if (queuedBytes_ + frame->size() > static_cast<std::size_t>(context_.engineIo.sendQueueLimit))
+    overflow = "the client does not read what it is sent (send_queue_limit)";
+  else if (!context_.limits.ReserveQueued(frame->size()))
+    overflow = "the server's queued bytes are at total_queue_limit";
+  if (overflow) {
     overflowed_ = true;
-    asio::post(ws_.get_executor(), [self = shared_from_this()] {
-      self->Finish("the client does not read what it is sent");
-    });
+    asio::post(ws_.get_executor(), [self = shared_from_this(), overflow] { self->Finish(overflow); });
     return;
   }
-  queuedBytes_ += frame.size();
+  queuedBytes_ += frame->size();
   queue_.push_back(std::move(frame));
   if (!writing_) DoWrite();
 }
 
 void EngineIoSession::DoWrite() {
   writing_ = true;
-  ws_.async_write(asio::buffer(queue_.front()),
+  ws_.async_write(asio::buffer(*queue_.front()),
                   beast::bind_front_handler(&EngineIoSession::OnWrite, shared_from_this()));
 }
 
@@ -223,13 +249,17 @@ void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
   writing_ = false;
   // The socket may have ended while this write was under way (its completion already queued
   // as a success): what is left of the queue goes with it.
-  if (finished_) return queue_.clear();
+  if (finished_) {
+    queue_.clear();
+    return ReleaseQueued();
+  }
   if (ec) return Finish("write failed");
-  queuedBytes_ -= queue_.front().size();
+  queuedBytes_ -= queue_.front()->size();
+  context_.limits.ReleaseQueued(queue_.front()->size());
   queue_.pop_front();
   if (!ws_.is_open()) {
     queue_.clear();
-    queuedBytes_ = 0;
+    ReleaseQueued();
     return;
   }
   if (!queue_.empty()) return DoWrite();
@@ -277,7 +307,10 @@ void EngineIoSession::Finish(const char* why) {
   pingTimer_.cancel();
   connectTimer_.cancel();
   // A write under way still reads the front frame; OnWrite lets the queue go when it returns.
-  if (!writing_) queue_.clear();
+  if (!writing_) {
+    queue_.clear();
+    ReleaseQueued();
+  }
   context_.hub.OnDisconnect(*this);
   beast::error_code ignored;
   beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

@@ -8,7 +8,9 @@
 // Lifetime rules enforced here: the server pings every pingInterval and closes the socket when
 // no pong arrives within pingTimeout, when no Socket.IO connect ("40") comes within
 // connectTimeout, when a frame is larger than maxPayload, and when the frames waiting to be
-// written add up to more than sendQueueLimit (a client that does not read).
+// written add up to more than sendQueueLimit (a client that does not read), or when they do not
+// fit in what the ConnectionLimits leave of the bytes queued over every socket. A ping whose
+// data is longer than maxPingProbe is not echoed: the socket ends.
 
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -35,12 +37,14 @@ class EngineIoSession final : public PlayerLink,
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
   // Takes over a TLS stream whose upgrade request has been read.
-  static void Start(TransportContext& context, TlsStream stream, Request upgrade);
+  static void Start(TransportContext& context, TlsStream stream, Request upgrade,
+                    std::shared_ptr<void> slot);
 
-  EngineIoSession(TransportContext& context, TlsStream stream);
+  EngineIoSession(TransportContext& context, TlsStream stream, std::shared_ptr<void> slot);
   ~EngineIoSession() override;
 
   void Send(std::string_view event, std::string_view plainJson) override;
+  void SendShared(const std::shared_ptr<const SharedPush>& push) override;
   void Close() override;
   bool ActsFor(std::string_view playerId) const override;
 
@@ -56,7 +60,11 @@ class EngineIoSession final : public PlayerLink,
   void OnEvent(const std::string& name, const std::string& argument);
   void SendRefusal(const std::string& event, const char* why);
 
+  // The Socket.IO frame of one event: its plain JSON encrypted and wrapped as {"data": ...}.
+  std::string Frame(std::string_view event, std::string_view plainJson) const;
+  void EnqueueFromAnyThread(std::shared_ptr<const std::string> frame);
   void Enqueue(std::string frame);
+  void Enqueue(std::shared_ptr<const std::string> frame);
   void DoWrite();
   void OnWrite(boost::beast::error_code ec, std::size_t bytes);
   void CloseWhenWritten();
@@ -67,7 +75,10 @@ class EngineIoSession final : public PlayerLink,
   void ArmConnectTimeout();
   void Finish(const char* why);
 
+  void ReleaseQueued();
+
   TransportContext& context_;
+  std::shared_ptr<void> slot_;  // the connection's place in the ConnectionLimits
   boost::beast::websocket::stream<TlsStream> ws_;
   boost::beast::flat_buffer buffer_;
   boost::asio::steady_timer pingTimer_;
@@ -75,7 +86,8 @@ class EngineIoSession final : public PlayerLink,
   std::string sid_;
   std::string peer_;
   std::string sessionToken_;  // from the upgrade's Cookie header; never logged
-  std::deque<std::string> queue_;
+  // Frames of a broadcast are shared with the other recipients' queues.
+  std::deque<std::shared_ptr<const std::string>> queue_;
   std::size_t queuedBytes_ = 0;  // of the frames in queue_
   unsigned pingGeneration_ = 0;
   bool awaitingPong_ = false;

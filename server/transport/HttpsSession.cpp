@@ -21,12 +21,15 @@ constexpr auto kDeadline = std::chrono::seconds(30);
 }
 
 HttpsSession::HttpsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls,
-                           TransportContext& context)
-    : stream_(beast::tcp_stream(std::move(socket)), tls), context_(context) {}
+                           TransportContext& context, std::shared_ptr<void> slot)
+    : stream_(beast::tcp_stream(std::move(socket)), tls),
+      context_(context),
+      slot_(std::move(slot)) {}
 
 void HttpsSession::Run() {
   asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-    beast::get_lowest_layer(self->stream_).expires_after(kDeadline);
+    beast::get_lowest_layer(self->stream_)
+        .expires_after(std::chrono::milliseconds(self->context_.engineIo.handshakeTimeout));
     self->stream_.async_handshake(
         asio::ssl::stream_base::server,
         beast::bind_front_handler(&HttpsSession::OnHandshake, self));
@@ -61,7 +64,8 @@ void HttpsSession::OnRead(beast::error_code ec, std::size_t) {
   Request request = parser_->release();
   if (beast::websocket::is_upgrade(request)) {
     if (IsTableSocket(request))
-      return EngineIoSession::Start(context_, std::move(stream_), std::move(request));
+      return EngineIoSession::Start(context_, std::move(stream_), std::move(request),
+                                    std::move(slot_));
     response_ = std::make_shared<Response>(http::status::bad_request, request.version());
     response_->body() = "unknown socket";
   } else {

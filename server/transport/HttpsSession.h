@@ -21,8 +21,9 @@ class HttpsSession : public std::enable_shared_from_this<HttpsSession> {
  public:
   static constexpr std::size_t kBodyLimit = 64 * 1024;
 
+  // `slot` is the connection's place in the ConnectionLimits, held for as long as it lives.
   HttpsSession(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& tls,
-               TransportContext& context);
+               TransportContext& context, std::shared_ptr<void> slot);
   void Run();
 
  private:
@@ -39,6 +40,7 @@ class HttpsSession : public std::enable_shared_from_this<HttpsSession> {
 
   boost::asio::ssl::stream<boost::beast::tcp_stream> stream_;
   TransportContext& context_;
+  std::shared_ptr<void> slot_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<Response> response_;

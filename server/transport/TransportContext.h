@@ -22,6 +22,7 @@ namespace kp::server {
 
 class TableHub;
 class PlayerLink;
+class ConnectionLimits;
 class StaticFiles;
 
 struct EngineIoOptions {
@@ -29,7 +30,9 @@ struct EngineIoOptions {
   std::int64_t pingTimeout = 20000;     // ms
   std::int64_t connectTimeout = 45000;  // ms
   std::int64_t maxPayload = 1000000;    // bytes
-  std::int64_t sendQueueLimit = 4000000;  // bytes waiting to be written to one socket
+  std::int64_t sendQueueLimit = 512 * 1024;  // bytes waiting to be written to one socket
+  std::int64_t maxPingProbe = 64;       // bytes of a client ping's data, which is echoed back
+  std::int64_t handshakeTimeout = 10000;  // ms for the TLS handshake of a new connection
   // Load measurements: every event object also carries "sentNs", the steady clock's reading
   // (CLOCK_MONOTONIC, shared by every process of the machine) when the push was handed over.
   bool stampPushes = false;
@@ -41,6 +44,7 @@ struct TransportContext {
   const StaticFiles& pictures;
   std::function<HttpReply(const HttpRequest&)> rest;
   EngineIoOptions engineIo;
+  ConnectionLimits& limits;
   // The login session cookie's name, and the player whose live session a token is.
   std::string sessionCookie;
   std::function<std::optional<std::string>(std::string_view token)> sessionPlayer;

@@ -139,7 +139,11 @@ void TableSession::RegisterScenes() {
     // The login session goes with the upgrade as it goes with every REST request.
     const GameManager& gm = *context_->gameManager;
     settings.cookie = http_->CookieHeader(TableSocketAddress(gm.host, gm.port));
-    return std::make_unique<SocketIoClient>(settings);
+    auto socket = std::make_unique<SocketIoClient>(settings);
+    socket->On(SocketIoClient::kCertificateError, [this](const std::string& why) {
+      Fail("the table server's certificate failed verification: " + why);
+    });
+    return socket;
   };
   table.onBuilt = [this](const TableSceneView& view, NetworkManager& net) { OnTableBuilt(view, net); };
   TableScene::Register(scenes_, *context_, std::move(table));

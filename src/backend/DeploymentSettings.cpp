@@ -59,7 +59,7 @@ void DeploymentSettings::ReadToml(std::string_view toml, std::string_view source
       {"short_download_link", &DeploymentSettings::shortDownloadLink}};
   for (const auto& [key, node] : *table) {
     const auto known = std::find_if(std::begin(keys), std::end(keys),
-                                    [&](const auto& k) { return key.str() == k.first; });
+                                    [&name = key](const auto& k) { return name.str() == k.first; });
     if (known == std::end(keys))
       throw DeploymentError(Where(source, node.source()) + ": unknown setting \"" +
                             std::string(key.str()) + "\" in [deployment]");

@@ -18,4 +18,9 @@ inline constexpr std::string_view kVibration = "Vibration";
 // Text, "0" when absent: the boot amount of the table the player last sat at.
 inline constexpr std::string_view kPreviousBootAmount = "PreviousBootAmount";
 
+// Integer, 0 when absent: 1 draws clubs green and diamonds blue at the table.
+inline constexpr std::string_view kFourColourDeck = "FourColourDeck";
+// Integer, 0 when absent: 1 writes the table's texts larger.
+inline constexpr std::string_view kLargeText = "LargeText";
+
 }  // namespace kp::settings_keys

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
 
 #include "backend/GameManager.h"
 #include "backend/URL.h"
@@ -73,12 +75,14 @@ void GameEndHandlers::UserWinner(const TableEvent& event) {
   stream.Stop();
   TableElements& te = Table();
   const auto winners = static_cast<std::int64_t>(event.EntryCount());
+  std::optional<std::int64_t> localShare;
   for (std::size_t i = 0; i < event.EntryCount(); ++i) {
     ForEachSeatAt(event, i, [&](PlayerController& c, PlayerElements& seat, std::size_t) {
       seat.UpdateDetailsUI(event, i, false);
       c.gameWinState.Winner();
       if (event.Has(i, "totalAmount"))
         te.GetTotalAmountOnTable(WireInt64(event.Entry(i).totalAmount, "totalAmount"));
+      if (seat.isLocalPlayer) localShare = te.totalAmountOnTable / winners;
       std::int64_t oldChips = 0, newChips = 0;
       if (event.Has(i, "chips")) {
         oldChips = WireInt64(seat.previousChips, "previousChips");
@@ -88,6 +92,17 @@ void GameEndHandlers::UserWinner(const TableEvent& event) {
       PlaySound(seat.isLocalPlayer ? "player-winner" : "player-winner-other");
     });
   }
+  ShowLocalResult(localShare);
+}
+
+// The end of a game, spelled out for the local player: what they won, or that they lost or had
+// packed. Nothing for a player who sat the game out.
+void GameEndHandlers::ShowLocalResult(std::optional<std::int64_t> share) {
+  TableElements& te = Table();
+  if (share)
+    SetText(te.tableMessageText, "You won " + NumberFormat::FormatNumberOnTable(*share));
+  else if (te.localDealtIn)
+    SetText(te.tableMessageText, net.isPack ? "Packed" : "You lost");
 }
 
 void GameEndHandlers::FlyPotShare(PlayerElements& seat, std::int64_t share, std::int64_t oldChips,

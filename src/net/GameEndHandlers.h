@@ -1,4 +1,7 @@
 #pragma once
+
+#include <cstdint>
+#include <optional>
 // The pushes that close a game: the pot limit reached ("pot_limit_over"), the winning hand
 // ("user_winner_card"), the pot flying to the winners ("user_winner"), the amount won at an
 // "OLC" table ("OLC_winning_amount") and the wait for the next game ("game_finished").
@@ -19,6 +22,7 @@ class GameEndHandlers : public HandlerGroup {
 
  private:
   void PopCards(PlayerElements& seat);
+  void ShowLocalResult(std::optional<std::int64_t> share);
   void FlyPotShare(PlayerElements& seat, std::int64_t share, std::int64_t oldChips,
                    std::int64_t newChips);
 };

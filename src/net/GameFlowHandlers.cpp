@@ -55,8 +55,10 @@ void GameFlowHandlers::StartGame(const TableEvent& event) {
     SetText(te.totalAmountOnTableText, "");
     te.totalAmountOnTableGO->SetActive(true);
   }
+  bool localPlays = false;
   for (std::size_t k = 0; k < event.EntryCount(); ++k) {
     ForEachSeatAt(event, k, [&](PlayerController& c, PlayerElements& seat, std::size_t) {
+      localPlays = localPlays || seat.isLocalPlayer;
       DealCards(seat, k);
       seat.UpdateDetailsUI(event, k, true);
       c.gameStartsState.GameStarts();
@@ -68,6 +70,13 @@ void GameFlowHandlers::StartGame(const TableEvent& event) {
       }
     });
   }
+  // "Game starting shortly..." has come true for whoever is dealt in; a player who sits out
+  // this game is told to wait for the next.
+  te.localDealtIn = localPlays;
+  if (localPlays)
+    SetText(te.messageText, "");
+  else
+    Language(te.messageText, "Agla gem xuä haene tk pit=a kre -", "Wait until the next game starts...");
 }
 
 void GameFlowHandlers::DealCards(PlayerElements& seat, std::size_t k) {

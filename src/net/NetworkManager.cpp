@@ -29,14 +29,10 @@ namespace kp {
 namespace {
 
 constexpr auto kLongestBackgroundStay = std::chrono::seconds(10);
-
-// The "data" string of a pushed {"data": "<Base64>"} object.
-std::string PushedCipherText(const std::string& response) {
-  JsonDocument doc = JsonDocument::Parse(response);
-  const auto data = doc.Root().Get("data").GetString();
-  if (!data) throw JsonError("the push carries no \"data\" string");
-  return std::string(*data);
-}
+// Pushes waiting for their turn beyond which the connection is left unread: the Socket.IO
+// inbox fills in turn and its reader stops, so a table that plays out slower than the server
+// pushes holds this many and the kernel's buffers the rest.
+constexpr std::size_t kMostWaitingPushes = 128;
 
 }  // namespace
 
@@ -88,7 +84,9 @@ void NetworkManager::StartConnection(TableElements& elements, GetPlayersWithPosi
 
   Owner().StartTask(JoinCO());
   isNotDelay = false;
-  pump_ = GetEngine().AddPump([this] { socket->Pump(); });
+  pump_ = GetEngine().AddPump([this] {
+    if (networkResponses.size() < kMostWaitingPushes) socket->Pump();
+  });
   update_ = GetEngine().AddUpdate([this] { ReadResponses(); });
   pauseListener_ = context_.engine.onApplicationPause.AddListener(
       [this](bool paused) { OnApplicationPause(paused); });
@@ -119,15 +117,15 @@ void NetworkManager::OnQueueResponse() {
 
   std::optional<TableEvent> event;
   try {
-    event.emplace(TableEvent::FromText(context_.gameManager->security->Decrypt(
-        PushedCipherText(response))));
+    event.emplace(pushReader_.Read(response, *context_.gameManager->security));
   } catch (const std::exception& e) {
     // Nothing would ever open the gate again: no handler, so no pause, ran for this push.
     spdlog::warn("table push dropped, it does not decrypt or read: {}", e.what());
     canReadResponses = true;
     return;
   }
-  DebugPrint(event->Name() + " " + event->Text());
+  // The text of every push is long: it is put together only when it will be printed.
+  if (context_.gameManager->isDebuging) DebugPrint(event->Name() + " " + event->Text());
 
   const auto outcome = dispatcher.Dispatch(*event);
   if (outcome == ResponseDispatcher::Outcome::Unknown) {
@@ -137,6 +135,7 @@ void NetworkManager::OnQueueResponse() {
   }
   if (onHandled) onHandled(*event, outcome == ResponseDispatcher::Outcome::Completed);
   AfterJoinAnswer(*event);
+  pushReader_.Recycle(std::move(*event));
 }
 
 Task NetworkManager::delayInResponsesCO(float delay) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "net/PlayerActions.h"
+#include "net/PushReader.h"
 #include "net/ResponseDispatcher.h"
 #include "platform/core/Event.h"
 #include "platform/core/Subscription.h"
@@ -131,6 +132,7 @@ class NetworkManager : public Component {
   Subscription update_;
   ListenerId pauseListener_ = 0;
   std::unique_ptr<TableHandlers> handlers_;
+  PushReader pushReader_;
   // A reconnected transport is a new session to the server, which knows it from no player:
   // "play" goes out again, and what was queued before the loss still plays out first. After
   // that the seats are emptied so that the server's picture of the table (its answer to

@@ -107,6 +107,7 @@ void SeatingHandlers::ShowNoLimit() {
 void SeatingHandlers::VariationStep(const TableEvent& event, std::string_view prefix) {
   const std::string& varType = event.Entry(0).var_type;
   if (event.Has(0, "var_type")) DebugPrint(std::string(prefix) + varType);
+  if (event.Has(0, "var_type")) Table().variationType = varType;
   if (!varType.empty()) SetShown(Table().variationTableCodeGO, true);
   SetVariationText(Manager(), Table().variationTableCodeText, varType);
 }

@@ -21,6 +21,7 @@
 #include "table/InstantiateGiftsAnimation.h"
 #include "table/PlayerController.h"
 #include "table/PlayerElements.h"
+#include "table/TableDisplayOptions.h"
 #include "table/TableEffects.h"
 #include "table/TableElements.h"
 
@@ -50,6 +51,11 @@ constexpr std::array<Vec2, 5> kSeatPositions = {{
     {-520.f, -95.f},   // 3: bottom left
     {-400.f, 175.f},   // 4: top left
 }};
+
+// Where a seat's picture sits on its panel.
+constexpr Vec2 kPictureAt{-62.f, 0.f};
+// The local player's cards (and the See button in their place), clear of the turn ring.
+constexpr Vec2 kOwnCardsAt{0.f, 132.f};
 
 // Keeps a panel's shown state equal to its "isopen" flag, so that a closed panel is hidden.
 class PopupPanel : public Component {
@@ -122,6 +128,16 @@ ViewElement& PopupNode(ViewElement& parent, std::string name, Vec2 position, Vec
 
 void OnClick(Button* button, std::function<void()> fn) { button->onClick.AddListener(std::move(fn)); }
 
+// The key that presses a control, and its hint just above the control, clear of its text.
+void KeyHint(ViewElement& control, std::string key, std::string shown) {
+    if (auto* button = control.GetComponent<Button>()) button->shortcut = key;
+    if (auto* toggle = control.GetComponent<Toggle>()) toggle->shortcut = key;
+    const float above = control.Size().y / 2 + 9.f;
+    ViewElement& hint = Node(control, "Key", {0.f, above}, {40.f, 16.f});
+    Label& label = AddLabel(hint, std::move(shown), 13, Color::White().WithAlpha(0.75f));
+    label.alignment = TextAlign::MiddleCenter;
+}
+
 // The image fills as far as the slider has gone, as a slider's fill does.
 void FillFollows(Slider& slider, Image& fill) {
     fill.fillMethod = fill.fillMethod == FillMethod::None ? FillMethod::Horizontal : fill.fillMethod;
@@ -167,16 +183,17 @@ void BuildCards(ViewElement& panel, PlayerElements& seat, bool local, Vec2 offse
 }
 
 void BuildBadges(ViewElement& panel, PlayerElements& seat) {
-    auto badge = [&panel](std::string name, Vec2 position, std::string sprite) -> ViewElement& {
-        ViewElement& element = Hidden(Node(panel, std::move(name), position, {32.f, 32.f}));
+    auto badge = [&panel](std::string name, Vec2 position, Vec2 size,
+                          std::string sprite) -> ViewElement& {
+        ViewElement& element = Hidden(Node(panel, std::move(name), position, size));
         AddImage(element, std::move(sprite));
         return element;
     };
-    seat.dealerGO = &badge("Dealer", {-90.f, 45.f}, "badge:dealer");
-    seat.seenGO = &badge("Seen", {90.f, 45.f}, "badge:seen");
-    seat.packGO = &badge("Packed", {0.f, 0.f}, "badge:pack");
-    seat.packGO->SetSize({120.f, 40.f});
-    seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, "badge:force");
+    seat.dealerGO = &badge("Dealer", {-90.f, 45.f}, {32.f, 32.f}, "badge:dealer");
+    seat.seenGO = &badge("Seen", {90.f, 45.f}, {32.f, 32.f}, "badge:seen");
+    // Over the dimmed picture, clear of the name and chips.
+    seat.packGO = &badge("Packed", kPictureAt, {96.f, 30.f}, "badge:pack");
+    seat.forceSSGO = &badge("ForceSideShow", {90.f, -45.f}, {32.f, 32.f}, "badge:force");
     seat.forceSSGO->SetActive(true);
     seat.forceSSGO->SetLocalScale(0.f);
     ViewElement& choosing = Hidden(Node(panel, "SelectingVariation", {0.f, 75.f}, {160.f, 26.f}));
@@ -185,19 +202,27 @@ void BuildBadges(ViewElement& panel, PlayerElements& seat) {
     seat.selectingVariationGO = &choosing;
 }
 
-void BuildTurn(ViewElement& panel, PlayerElements& seat) {
-    ViewElement& ring = Node(panel, "Timer", {0.f, 0.f}, {200.f, 120.f});
+// The turn: a thick ring round the picture that fills as the time runs out, its colour the
+// warnings, and the whole seconds left beside it. The ring has no handle: a dot at rest read as
+// an "online" light.
+void BuildTurn(ViewElement& panel, PlayerElements& seat, bool local) {
+    ViewElement& ring = Node(panel, "Timer", kPictureAt, {96.f, 96.f});
     seat.timerSlider = &ring.AddComponent<Slider>();
-    ViewElement& fill = Node(ring, "Fill", {0.f, 0.f}, {200.f, 120.f});
-    seat.timerColorSliderImage = &AddImage(fill, "ui:ring", seat.normalColor);
+    seat.timerSlider->interactable = false;  // shows the time; a press must not drag it
+    ViewElement& fill = Node(ring, "Fill", {0.f, 0.f}, {96.f, 96.f});
+    seat.timerColorSliderImage = &AddImage(fill, "ui:turnring", seat.normalColor);
     seat.timerColorSliderImage->fillMethod = FillMethod::Radial360;
     FillFollows(*seat.timerSlider, *seat.timerColorSliderImage);
-    ViewElement& handle = Node(ring, "Handle", {0.f, 60.f}, {14.f, 14.f});
+    ViewElement& handle = Hidden(Node(ring, "Handle", {0.f, 48.f}, {14.f, 14.f}));
     seat.timerHandleColorSliderImage = &AddImage(handle, "ui:dot", seat.normalColor);
+    seat.turnSecondsText = &TextNode(panel, "SecondsLeft", {kPictureAt.x - 44.f, 40.f},
+                                     {30.f, 24.f}, "", 18, kGold);
     seat.turnAnimationGO = &Hidden(Node(panel, "TurnAnimation", {0.f, 0.f}, {210.f, 130.f}));
     AddImage(*seat.turnAnimationGO, "badge:glow", kGold.WithAlpha(0.5f));
 
-    ViewElement& stake = Hidden(Node(panel, "TurnAmount", {0.f, -78.f}, {150.f, 34.f}));
+    // Under the seat; the local seat's would sit under the bar along the bottom, so it goes left.
+    const Vec2 stakeAt = local ? Vec2{-185.f, -20.f} : Vec2{0.f, -78.f};
+    ViewElement& stake = Hidden(Node(panel, "TurnAmount", stakeAt, {150.f, 34.f}));
     AddImage(stake, "ui:panel", kPanel);
     seat.turnTypeText = &TextNode(stake, "Type", {-38.f, 0.f}, {74.f, 30.f}, "", 16, kGold);
     seat.turnAmountText = &TextNode(stake, "Amount", {38.f, 0.f}, {74.f, 30.f}, "", 16);
@@ -211,6 +236,10 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(*seat.winGO, "badge:win", kGold);
     seat.winGO_Particles = &Hidden(Node(panel, "WinParticles", {0.f, 0.f}, {260.f, 170.f}));
     AddImage(*seat.winGO_Particles, "fx:sparkles");
+    // Drawn first on the panel: the glow and the sparkles frame the winner's name and chips
+    // instead of covering them.
+    for (ViewElement* behind : {seat.winGO_Particles, seat.winGO, seat.glowImageGO})
+        behind->SetAsFirstSibling();
     ViewElement& banner = Node(panel, "WinnerBanner", {0.f, 72.f}, {180.f, 40.f});
     AddImage(banner, "badge:winner");
     banner.SetLocalScale(0.f);
@@ -226,21 +255,31 @@ void BuildEffects(ViewElement& panel, PlayerElements& seat) {
     AddImage(*seat.declineSideShowGO, "badge:decline");
 }
 
-void BuildChat(ViewElement& panel, PlayerElements& seat) {
-    ViewElement& bubble = Hidden(Node(panel, "ChatHead", {0.f, 95.f}, {200.f, 44.f}));
+// The bubble sits above a seat; the top seats' bubbles hang below them, clear of the top bar,
+// and the local seat's own cards and See button are above it, so its bubble goes to its right.
+void BuildChat(ViewElement& panel, PlayerElements& seat, bool local, bool top) {
+    const Vec2 at = local ? Vec2{215.f, 20.f} : top ? Vec2{0.f, -95.f} : Vec2{0.f, 95.f};
+    ViewElement& bubble = Hidden(Node(panel, "ChatHead", at, {200.f, 44.f}));
     AddImage(bubble, "ui:bubble");
     seat.chatText = &TextNode(bubble, "Text", {0.f, 0.f}, {190.f, 40.f}, "", 16, Color::Black());
     seat.chatHeadPanel = &bubble;
 }
 
 void BuildIdentity(ViewElement& panel, PlayerElements& seat) {
-    ViewElement& blur = Node(panel, "ProfileBlur", {-62.f, 0.f}, {76.f, 76.f});
+    ViewElement& blur = Node(panel, "ProfileBlur", kPictureAt, {76.f, 76.f});
     seat.profileImageBlur = &AddImage(blur, "avatar:default", Color::White().WithAlpha(0.4f));
-    ViewElement& face = Node(panel, "Profile", {-62.f, 0.f}, {68.f, 68.f});
+    ViewElement& face = Node(panel, "Profile", kPictureAt, {68.f, 68.f});
     seat.profileImage = &AddImage(face, "avatar:default");
     seat.blackSprites.push_back(seat.profileImage);
     seat.nameText = &TextNode(panel, "Name", {36.f, 18.f}, {120.f, 28.f}, "", 18);
     seat.chipsText = &TextNode(panel, "Chips", {36.f, -16.f}, {120.f, 28.f}, "", 18, kGold);
+}
+
+// The local player's own seat says so.
+void BuildYouMark(ViewElement& panel) {
+    ViewElement& mark = Node(panel, "You", {kPictureAt.x, -50.f}, {52.f, 20.f});
+    AddImage(mark, "ui:panel", kGold);
+    TextNode(mark, "Text", {0.f, 0.f}, {52.f, 20.f}, "You", 14, Color::Black());
 }
 
 PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& context,
@@ -261,12 +300,18 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     seat.playerPanelGO = &panel;
     seat.blackStrip.push_back(&AddImage(panel, "ui:seat"));
 
-    BuildTurn(panel, seat);
+    BuildTurn(panel, seat, local);
     BuildIdentity(panel, seat);
-    BuildCards(panel, seat, local, local ? Vec2{0.f, 118.f} : BesideSeat(at));
+    BuildCards(panel, seat, local, local ? kOwnCardsAt : BesideSeat(at));
     BuildBadges(panel, seat);
     BuildEffects(panel, seat);
-    BuildChat(panel, seat);
+    BuildChat(panel, seat, local, at.y > 0.f);
+    if (local) {
+        BuildYouMark(panel);
+        // Left of the own cards, clear of the seat below and the status line above.
+        seat.handNameText =
+            &TextNode(panel, "HandName", {-185.f, kOwnCardsAt.y}, {130.f, 26.f}, "", 18, kGold);
+    }
     seat.bootAmountTransform = &Node(panel, "BootAmount", TowardsCentre(at, 70.f), {10.f, 10.f});
 
     ViewElement& gift = Node(panel, "GiftButton", {90.f, -45.f}, {30.f, 30.f});
@@ -274,10 +319,11 @@ PlayerElements& BuildSeat(ViewElement& seats, std::size_t index, GameContext& co
     OnClick(&gift.AddComponent<Button>(), [&seat] { seat.OpenItemsWindow(); });
     seat.giftButton = &gift;
 
-    ViewElement& view = Hidden(Node(panel, "ViewCards", {0.f, 118.f}, {110.f, 40.f}));
+    ViewElement& view = Hidden(Node(panel, "ViewCards", kOwnCardsAt, {110.f, 40.f}));
     AddImage(view, "ui:button", kButton);
     view.AddComponent<Button>();
     TextNode(view, "Text", {0.f, 0.f}, {110.f, 40.f}, "See", 20, Color::Black());
+    if (local) KeyHint(view, "v", "V");
     seat.viewCardButton = &view;
 
     ViewElement& moving = Node(root, "ChipsMovement", {0.f, 0.f}, {60.f, 40.f});
@@ -326,6 +372,7 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     ActionButton show = ActionNode(bar, "Show", -310.f, "Show", kShowColor);
     ActionButton chaal = ActionNode(bar, "Chaal", 150.f, "Blind", kChaalColor);
     ActionButton force = ActionNode(bar, "ForceSideShow", 470.f, "Force S.Show", kForceColor);
+    force.label->fontSize = 17;  // the longest caption, kept clear of the button's ends
     t.packButton = pack.button;
     t.packButtonEvent = pack.trigger;
     t.showButton = show.button;
@@ -355,6 +402,12 @@ void BuildActionBar(ViewElement& root, TableElements& t) {
     }
     t.decreaseButton = lower.button;
     t.increaseButton = raise.button;
+    KeyHint(pack.button->Owner(), "p", "P");
+    KeyHint(show.button->Owner(), "s", "S");
+    KeyHint(chaal.button->Owner(), "c", "C");
+    KeyHint(force.button->Owner(), "f", "F");
+    KeyHint(lower.button->Owner(), "-", "-");
+    KeyHint(raise.button->Owner(), "+", "+");
     t.amountText = &TextNode(bar, "AmountText", {-20.f, 0.f}, {120.f, 40.f}, "", 22, kGold);
     OnClick(t.increaseButton, [&t] { t.IncreaseAmount(); });
     OnClick(t.decreaseButton, [&t] { t.DecreaseAmount(); });
@@ -382,6 +435,9 @@ void BuildPreSelectBar(ViewElement& root, TableElements& t) {
     t.showButtonToggle = &ToggleNode(bar, "ShowToggle", -220.f, "Show", nullptr);
     t.chaalButtonToggle = &ToggleNode(bar, "ChaalToggle", 220.f, "Blind", &t.chaalToggleText);
     t.chaalNONAmountText = &TextNode(bar, "Amount", {420.f, 0.f}, {160.f, 40.f}, "", 20, kGold);
+    KeyHint(t.packButtonToggle->Owner(), "p", "P");
+    KeyHint(t.showButtonToggle->Owner(), "s", "S");
+    KeyHint(t.chaalButtonToggle->Owner(), "c", "C");
 }
 
 void BuildTableInfo(ViewElement& root, TableElements& t) {
@@ -410,7 +466,8 @@ void BuildPot(ViewElement& root, TableElements& t) {
     TextNode(copy, "Text", {0.f, -26.f}, {160.f, 24.f}, "", 18, kGold);
     t.tableTotalAmountGO = &copy;
     t.cardDistributePos = &Node(root, "CardDistributePos", {0.f, 150.f}, {10.f, 10.f});
-    t.messageText = &TextNode(root, "MessageText", {0.f, -5.f}, {600.f, 30.f}, "", 20);
+    // Below the pot's amount, so the two never run into each other.
+    t.messageText = &TextNode(root, "MessageText", {0.f, -40.f}, {600.f, 30.f}, "", 20);
     t.tableMessageText = &TextNode(root, "TableMessageText", {0.f, 100.f}, {600.f, 30.f}, "", 18);
 }
 
@@ -418,7 +475,9 @@ void BuildCodes(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& code = Hidden(Node(root, "PrivateTableCode", {0.f, 322.f}, {300.f, 40.f}));
     AddImage(code, "ui:panel", kPanel);
     t.privateTableCodeText = &TextNode(code, "Text", {-30.f, 0.f}, {220.f, 36.f}, "", 20, kGold);
-    view.shareCodeButton = ButtonNode(code, "Share", {115.f, 0.f}, {60.f, 32.f}, "Share").button;
+    LabelledButton share = ButtonNode(code, "Share", {112.f, 0.f}, {70.f, 32.f}, "Share");
+    share.label->fontSize = 16;
+    view.shareCodeButton = share.button;
     t.privateTableCodeGO = &code;
     ViewElement& variation = Hidden(Node(root, "VariationTableCode", {0.f, 280.f}, {260.f, 34.f}));
     AddImage(variation, "ui:panel", kPanel);
@@ -438,6 +497,8 @@ void BuildSideShow(ViewElement& root, TableElements& t) {
     t.declineSideShowButton =
         ButtonNode(panel, "Decline", {110.f, -32.f}, {160.f, 44.f}, "Decline").button;
     t.sideShowPanelGO = &panel;
+    t.acceptSideShowButton->shortcut = "y";
+    t.declineSideShowButton->shortcut = "n";
     auto mark = [&root](std::string name, std::string sprite) -> ViewElement* {
         ViewElement& element = Node(root, std::move(name), {0.f, 0.f}, {140.f, 50.f});
         AddImage(element, std::move(sprite));
@@ -456,13 +517,21 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     view.liveButton->Owner().SetActive(false);
     view.infoButton = ButtonNode(root, "Info", {380.f, 322.f}, {80.f, 44.f}, "Info").button;
     view.storeButton = ButtonNode(root, "Store", {480.f, 322.f}, {90.f, 44.f}, "Store").button;
-    view.settingsButton = ButtonNode(root, "Settings", {590.f, 322.f}, {90.f, 44.f}, "Settings").button;
+    view.settingsButton = ButtonNode(root, "Settings", {585.f, 322.f}, {100.f, 44.f}, "Settings").button;
     view.chatButton = ButtonNode(root, "Chat", {590.f, -230.f}, {80.f, 44.f}, "Chat").button;
     OnClick(view.leaveButton, [&t] { t.OpenLeaveCanvas(); });
     OnClick(view.infoButton, [&t] { t.OpenTableInfoPanelCanvas(); });
     OnClick(view.storeButton, [&t] { t.OpenInApp(); });
-    OnClick(view.settingsButton, [&t] { t.OpenSettingCanvas(); });
+    ViewElement& scene = *root.Parent();
+    OnClick(view.settingsButton, [&t, &scene] {
+        ViewElement* options = scene.Find("Panels/OptionsPanel");
+        if (t.HasSettingCanvas())
+            t.OpenSettingCanvas();
+        else if (Animator* animator = options ? options->GetComponent<Animator>() : nullptr)
+            animator->SetBool("isopen", true);
+    });
     OnClick(view.chatButton, [&t] { t.OpenChatCanvas(); });
+    KeyHint(view.chatButton->Owner(), "t", "T");
     OnClick(view.shareCodeButton, [&t] { t.SharePCode(); });
 }
 
@@ -473,6 +542,16 @@ void BuildLeavePanel(ViewElement& root, TableElements& t, TableSceneView& view) 
     view.leaveCancelButton = ButtonNode(panel, "No", {90.f, -40.f}, {140.f, 50.f}, "Stay").button;
     OnClick(view.leaveCancelButton, [&t] { t.CloseLeaveCanvas(); });
     t.leaveCanvas = &panel;
+
+    // Asked only while the player's chips are in the pot: a switch then gives them up.
+    ViewElement& sw = PopupNode(root, "SwitchPanel", {0.f, 0.f}, {460.f, 220.f});
+    TextNode(sw, "Text", {0.f, 60.f}, {440.f, 36.f}, "Switch to another table?", 24);
+    TextNode(sw, "Warning", {0.f, 22.f}, {440.f, 28.f}, "Your chips in this pot will be lost.", 18,
+             kGold);
+    view.switchConfirmButton = ButtonNode(sw, "Yes", {-90.f, -50.f}, {140.f, 50.f}, "Switch").button;
+    OnClick(ButtonNode(sw, "No", {90.f, -50.f}, {140.f, 50.f}, "Stay").button,
+            [&t] { t.CloseSwitchCanvas(); });
+    t.switchCanvas = &sw;
 }
 
 void BuildVariationPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
@@ -497,6 +576,23 @@ void BuildVariationPanel(ViewElement& root, TableElements& t, TableSceneView& vi
     t.selectVariationCanvas = &panel;
 }
 
+std::size_t CodePoints(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string ChatCountText(const InputField& field) {
+    const std::size_t n = CodePoints(field.Text());
+    const auto limit = static_cast<std::size_t>(field.characterLimit);
+    return std::to_string(n) + "/" + std::to_string(limit) + (n >= limit ? "  (limit)" : "");
+}
+
+Color CountColor(const InputField& field) {
+    const bool full = CodePoints(field.Text()) >= static_cast<std::size_t>(field.characterLimit);
+    return full ? kPackColor : Color::White().WithAlpha(0.7f);
+}
+
 void BuildChatPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& panel = PopupNode(root, "ChatPanel", {380.f, 0.f}, {460.f, 480.f});
     const std::array<const char*, 6> lines = {"Hello!", "Good luck!", "Nice move!",
@@ -514,6 +610,15 @@ void BuildChatPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     t.chatInputField = &input.AddComponent<InputField>();
     t.chatInputField->characterLimit = 60;
     t.chatInputField->placeholder = "Type a message";
+    // What is left of the limit, so a cut at it never comes unannounced.
+    Label& count = TextNode(panel, "Count", {-60.f, -225.f}, {300.f, 20.f}, "0/60", 13,
+                            Color::White().WithAlpha(0.7f));
+    count.alignment = TextAlign::MiddleRight;
+    InputField* field = t.chatInputField;
+    field->onValueChanged.AddListener([&count, field](const std::string&) {
+        count.text = ChatCountText(*field);
+        count.color = CountColor(*field);
+    });
     view.chatSendButton = ButtonNode(panel, "Send", {160.f, -190.f}, {100.f, 46.f}, "Send").button;
     view.chatCloseButton = ButtonNode(panel, "Close", {200.f, 215.f}, {40.f, 40.f}, "X").button;
     OnClick(view.chatCloseButton, [&t] { t.CloseChatCanvas(); });
@@ -564,6 +669,38 @@ void BuildGiftPanels(ViewElement& root, TableElements& t, TableSceneView& view) 
     t.giftsGO = &gifts;
 }
 
+// A choice of the options panel: a box to tick and its caption, stored as it is ticked.
+Toggle& OptionToggle(ViewElement& panel, std::string name, float y, std::string caption,
+                     bool on) {
+    ViewElement& element = Node(panel, std::move(name), {0.f, y}, {380.f, 50.f});
+    AddImage(element, "ui:toggle", kToggle);
+    Toggle& toggle = element.AddComponent<Toggle>();
+    AddImage(Node(element, "Box", {-160.f, 0.f}, {30.f, 30.f}), "ui:input", Color::White());
+    ViewElement& check = Node(element, "Check", {-160.f, 0.f}, {26.f, 26.f});
+    AddImage(check, "ui:check", kChaalColor);
+    check.SetActive(on);
+    toggle.SetIsOnWithoutNotify(on);
+    toggle.onValueChanged.AddListener([&check](bool value) { check.SetActive(value); });
+    Label& label = TextNode(element, "Text", {20.f, 0.f}, {300.f, 44.f}, std::move(caption), 20);
+    label.alignment = TextAlign::MiddleLeft;
+    return toggle;
+}
+
+// The table's own display options, where the app brings no settings panel of its own.
+void BuildOptionsPanel(ViewElement& root, TableSceneView& view) {
+    ViewElement& panel = PopupNode(root, "OptionsPanel", {0.f, 20.f}, {460.f, 250.f});
+    TextNode(panel, "Title", {0.f, 90.f}, {420.f, 36.f}, "Table options", 24, kGold);
+    TableDisplayOptions& options = *view.displayOptions;
+    OptionToggle(panel, "FourColourDeck", 30.f, "Four-colour deck", options.FourColourDeck())
+        .onValueChanged.AddListener([&options](bool on) { options.SetFourColourDeck(on); });
+    OptionToggle(panel, "LargeText", -30.f, "Larger text", options.LargeText())
+        .onValueChanged.AddListener([&options](bool on) { options.SetLargeText(on); });
+    Animator* animator = panel.GetComponent<Animator>();
+    OnClick(ButtonNode(panel, "Close", {200.f, 100.f}, {40.f, 40.f}, "X").button,
+            [animator] { animator->SetBool("isopen", false); });
+    view.optionsPanel = &panel;
+}
+
 void BuildInfoPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& panel = PopupNode(root, "TableInfoPanel", {0.f, 0.f}, {640.f, 420.f});
     const std::array<const char*, 3> titles = {"Variation tables", "Limit and no-limit tables",
@@ -573,11 +710,17 @@ void BuildInfoPanel(ViewElement& root, TableElements& t, TableSceneView& view) {
         TextNode(page, "Title", {0.f, 170.f}, {600.f, 36.f}, titles[i], 24, kGold);
         t.tableInfoPanels[i] = &page;
     }
-    t.bootAmountText_Info = &TextNode(panel, "BootAmount", {-200.f, -150.f}, {180.f, 30.f}, "", 18);
-    t.maxChaalText_Info = &TextNode(panel, "MaxChaal", {0.f, -150.f}, {180.f, 30.f}, "", 18);
-    t.maxPotLimitText_Info = &TextNode(panel, "MaxPotLimit", {200.f, -150.f}, {180.f, 30.f}, "", 18);
-    t.forceSideShowCountText =
-        &TextNode(panel, "ForceSideShowCount", {0.f, -185.f}, {300.f, 30.f}, "", 18);
+    // Solid, so the table behind does not show through the figures.
+    panel.GetComponent<Image>()->color = kPanel.WithAlpha(1.f);
+    // Each figure under its caption.
+    auto figure = [&panel](std::string name, Vec2 at, std::string caption) -> Label* {
+        TextNode(panel, name + "Caption", {at.x, at.y + 24.f}, {180.f, 22.f}, std::move(caption), 14, kGold);
+        return &TextNode(panel, std::move(name), at, {180.f, 28.f}, "", 18);
+    };
+    t.bootAmountText_Info = figure("BootAmount", {-200.f, -120.f}, "Boot");
+    t.maxChaalText_Info = figure("MaxChaal", {0.f, -120.f}, "Max Chaal");
+    t.maxPotLimitText_Info = figure("MaxPotLimit", {200.f, -120.f}, "Pot Limit");
+    t.forceSideShowCountText = figure("ForceSideShowCount", {0.f, -180.f}, "Force side shows left");
     view.infoCloseButton = ButtonNode(panel, "Close", {290.f, 180.f}, {40.f, 40.f}, "X").button;
     OnClick(view.infoCloseButton, [&t] { t.CloseTableInfoPanelCanvas(); });
     t.mainTableInfoPanel = &panel;
@@ -616,6 +759,7 @@ TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context)
     ViewElement& controls = Node(root, "Controls", {0.f, 0.f}, {1280.f, 720.f});
     TableElements& t = controls.AddComponent<TableElements>(context);
     view.tableElements = &t;
+    view.displayOptions = &controls.AddComponent<TableDisplayOptions>(context);
     BuildPot(controls, t);
     BuildCodes(controls, t, view);
 
@@ -639,6 +783,7 @@ TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context)
     BuildChatPanel(panels, t, view);
     BuildGiftPanels(panels, t, view);
     BuildInfoPanel(panels, t, view);
+    BuildOptionsPanel(panels, view);
     return view;
 }
 
@@ -649,6 +794,7 @@ void TableSceneBuilder::Start(const TableSceneView& view, NetworkManager* dispat
     for (Players& seat : view.players->_players) seat.pController->notSittingState.NotSitting(true);
     view.players->ResetPlayers();
     view.tableElements->Start();
+    view.displayOptions->Start(*view.cards);
 }
 
 }  // namespace kp

@@ -12,6 +12,7 @@ class GetButtonList;
 class GetPlayersWithPosition;
 class Label;
 class NetworkManager;
+class TableDisplayOptions;
 class TableElements;
 class ViewElement;
 
@@ -23,11 +24,14 @@ struct TableSceneView {
     GetPlayersWithPosition* players = nullptr;
     TableElements* tableElements = nullptr;
     Cards* cards = nullptr;
+    TableDisplayOptions* displayOptions = nullptr;
+    ViewElement* optionsPanel = nullptr;  // the display options, where the app has no settings panel
 
     // Moves not carried by TableElements or a seat (the seat's own: viewCardButton, giftButton).
     Button* leaveButton = nullptr;         // opens the leave panel
     Button* leaveConfirmButton = nullptr;  // "LeaveTable" inside it
     Button* leaveCancelButton = nullptr;
+    Button* switchConfirmButton = nullptr;  // "SwitchTable" inside the switch panel
     Button* chatButton = nullptr;          // opens the chat panel
     Button* chatSendButton = nullptr;      // "Send_Chat_Input"
     Button* chatCloseButton = nullptr;

@@ -5,7 +5,7 @@
 
 namespace kp {
 
-std::vector<Cards::CardImage> Cards::StandardDeck() {
+std::vector<Cards::CardImage> Cards::StandardDeck(bool fourColour) {
     constexpr std::array<std::string_view, 4> kSuits = {"heart", "spade", "club", "diamond"};
     constexpr std::array<std::string_view, 13> kRanks = {
         "ace", "two", "three", "four", "five", "six", "seven",
@@ -15,7 +15,8 @@ std::vector<Cards::CardImage> Cards::StandardDeck() {
     for (std::string_view suit : kSuits) {
         for (std::string_view rank : kRanks) {
             std::string name = std::string(suit) + "-" + std::string(rank);
-            deck.push_back({name, "card:" + name});
+            std::string sprite = "card:" + name + (fourColour ? std::string(kFourColourMark) : "");
+            deck.push_back({std::move(name), std::move(sprite)});
         }
     }
     return deck;

@@ -21,8 +21,10 @@ public:
 
     std::vector<CardImage> cardImage;
 
-    // Every suit and rank the server deals, as "card:<name>" sprites.
-    static std::vector<CardImage> StandardDeck();
+    // Every suit and rank the server deals, as "card:<name>" sprites; the four-colour faces
+    // carry the mark kFourColourMark after the name ("card:club-ace:4").
+    static constexpr std::string_view kFourColourMark = ":4";
+    static std::vector<CardImage> StandardDeck(bool fourColour = false);
 };
 
 }  // namespace kp

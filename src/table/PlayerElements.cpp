@@ -1,4 +1,9 @@
 #include "table/PlayerElements.h"
+#include "table/HandName.h"
+
+#include <algorithm>
+
+#include <cmath>
 
 #include <memory>
 #include <stdexcept>
@@ -194,7 +199,9 @@ void PlayerElements::TakeProfilePicture(const TableEvent& event, std::size_t pos
     const std::string& fallback = tElements->defaultSprite;
     isFacebook = entry.facebook == "1";
     if (!isFacebook) {
-        ShowDefaultPicture(fallback);
+        // A guest (or a bot) may name one of the stock pictures; the silhouette otherwise.
+        if (!event.Has(pos, "profile") || entry.profile == "-1" || !ShowStockPicture(entry.profile))
+            ShowDefaultPicture(fallback);
     } else if (event.Has(pos, "profile") && entry.profile == "-1") {
         RequestSocialPicture();
     } else if (event.Has(pos, "profile")) {
@@ -203,6 +210,13 @@ void PlayerElements::TakeProfilePicture(const TableEvent& event, std::size_t pos
     } else {
         ShowDefaultPicture(fallback);
     }
+}
+
+bool PlayerElements::ShowStockPicture(const std::string& index) {
+    GameManager& gm = *context_.gameManager;
+    if (!profileImage || !gm.LoadImagesCO(*profileImage, index)) return false;
+    if (profileImageBlur) gm.LoadImagesCO(*profileImageBlur, index);
+    return true;
 }
 
 void PlayerElements::ShowDefaultPicture(const std::string& sprite) {
@@ -253,8 +267,16 @@ void PlayerElements::AssignCards(const TableEvent& event, std::size_t pos, bool 
         }
         Show(viewCardButton, false);
         Show(seenGO, false);
+        if (isLocalPlayer) NameOwnHand(entry);
     }
     if (autoView) TurnCards(playCardAnimation);
+}
+
+void PlayerElements::NameOwnHand(const TableResponseDataResponse& entry) {
+    if (!handNameText) return;
+    const std::array<CardsArray, 3> cards{entry.cards[0], entry.cards[1], entry.cards[2]};
+    const auto name = HandName(cards, tElements ? tElements->variationType : std::string());
+    handNameText->text = name ? std::string(*name) : std::string();
 }
 
 void PlayerElements::TurnCards(bool playCardAnimation) {
@@ -310,6 +332,7 @@ void PlayerElements::AutoViewCards() {
 
 void PlayerElements::ActivePlayers() {
     if (playerPanelGO && !playerPanelGO->ActiveSelf()) playerPanelGO->SetActive(true);
+    Show(playerInviteGO, false);
 }
 
 void PlayerElements::CardsDistribute() { Show(cardsGO, true); }
@@ -319,8 +342,32 @@ void PlayerElements::CardsDistribute() { Show(cardsGO, true); }
 void PlayerElements::DisplayChatHead(std::string_view message) {
     Owner().CancelInvoke("ResetChatHeads");
     SetText(chatText, std::string(message));
+    FitChatBubble(message);
     Show(chatHeadPanel, true);
     Owner().Invoke("ResetChatHeads", 5.f, [this] { ResetChatHeads(); });
+}
+
+// A long line wraps inside its bubble, which grows away from its seat: the edge nearest the
+// seat's panel stays where it is.
+void PlayerElements::FitChatBubble(std::string_view message) {
+    if (!chatHeadPanel || !chatText) return;
+    const float kLineHeight = static_cast<float>(chatText->fontSize) * 1.35f;
+    constexpr float kPadding = 18.f;  // the bubble's rim and its tail
+    constexpr int kMostLines = 3;
+    // An average letter of the bubble's font is about half its size wide.
+    std::size_t letters = 0;
+    for (unsigned char c : message) letters += (c & 0xC0) != 0x80;
+    const float textWidth = chatText->Owner().Size().x;
+    const float perLine = std::max(1.f, textWidth / (static_cast<float>(chatText->fontSize) * 0.55f));
+    const int lines = std::clamp(static_cast<int>(std::ceil(static_cast<float>(letters) / perLine)), 1, kMostLines);
+    const float height = static_cast<float>(lines) * kLineHeight + kPadding;
+    const Vec2 size = chatHeadPanel->Size();
+    const Vec3 at = chatHeadPanel->LocalPosition();
+    const bool below = at.y < 0.f;
+    const float fixedEdge = below ? at.y + size.y / 2 : at.y - size.y / 2;
+    chatHeadPanel->SetSize({size.x, height});
+    chatHeadPanel->SetLocalPosition({at.x, below ? fixedEdge - height / 2 : fixedEdge + height / 2, at.z});
+    chatText->Owner().SetSize({textWidth, height - kPadding});
 }
 
 void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }
@@ -329,7 +376,8 @@ void PlayerElements::ResetChatHeads() { Show(chatHeadPanel, false); }
 
 void PlayerElements::RemovePlayer(bool /*isFirstTime*/) {
     Show(playerPanelGO, false);
-    Show(playerInviteGO, false);
+    // An empty seat shows as a place to sit, not as nothing.
+    Show(playerInviteGO, true);
     if (tElements) ShowDefaultPicture(tElements->defaultSprite);
     isLocalPlayer = isDealer = sittingTable = isFacebook = isActive = isBlind = false;
     playerID.clear();
@@ -347,6 +395,7 @@ void PlayerElements::RemovePlayer(bool /*isFirstTime*/) {
 
 void PlayerElements::ResetPlayer() {
     Show(dealerGO, false);
+    if (handNameText) handNameText->text.clear();
     if (timerSlider) {
         timerSlider->SetMaxValue(maxTimer);
         timerSlider->SetValue(0.f);
@@ -398,6 +447,7 @@ void PlayerElements::Update() {
         value = timerSlider->Value();
     }
     Show(turnAnimationGO, true);
+    ShowSecondsLeft(maxTimer - value);
     if (value >= 0.7f * maxTimer && value < 0.9f * maxTimer && firstTimer) {
         firstTimer = false;
         StartFirstWarning();
@@ -408,6 +458,14 @@ void PlayerElements::Update() {
         Paint(timerColorSliderImage, normalColor);
         Paint(timerHandleColorSliderImage, normalColor);
     }
+}
+
+void PlayerElements::ShowSecondsLeft(float seconds) {
+    if (!turnSecondsText) return;
+    const int whole = static_cast<int>(std::ceil(std::max(seconds, 0.f)));
+    std::string text = isTimerRunning && maxTimer > 0.f ? std::to_string(whole) : std::string();
+    // Set only when it changes: a label that stays the same leaves the frame undrawn.
+    if (turnSecondsText->text != text) turnSecondsText->text = std::move(text);
 }
 
 void PlayerElements::StartFirstWarning() {
@@ -439,6 +497,7 @@ void PlayerElements::ResetPlayerTimer() {
     firstTimer = false;
     timer = 0.f;
     if (timerSlider) timerSlider->SetValue(0.f);
+    if (turnSecondsText) turnSecondsText->text.clear();
     // A warning's flash would otherwise go on painting the ring after the turn has ended.
     for (Image* image : {timerColorSliderImage, timerHandleColorSliderImage}) {
         if (!image) continue;
@@ -459,7 +518,9 @@ void PlayerElements::AssignTurnAmount(const TableEvent& event, std::size_t pos, 
     Show(turnAmountGo, true);
     SetText(turnAmountText, NumberFormat::FormatNumber(shown));
     if (isBlind) {
-        SetText(turnTypeText, rejoin ? std::string("Blind ") : "Blind " + entry.blind);
+        // The count of blinds played; a show or a rejoin carries none ("Blind 0" would lie).
+        const bool counted = !rejoin && !entry.blind.empty() && entry.blind != "0";
+        SetText(turnTypeText, counted ? "Blind " + entry.blind : std::string("Blind"));
     } else {
         SetText(turnTypeText, "Chaal");
     }

@@ -23,6 +23,7 @@ class Slider;
 class TableElements;
 class TableEvent;
 class ViewElement;
+struct TableResponseDataResponse;
 
 // One seat's record of what the server last said about its player, and the seat's view: panel,
 // name, chips, pictures, badges, chat bubble, three cards, turn ring, stake, moving chips,
@@ -97,6 +98,8 @@ public:
     Slider* timerSlider = nullptr;
     Image* timerColorSliderImage = nullptr;
     Image* timerHandleColorSliderImage = nullptr;
+    Label* turnSecondsText = nullptr;
+    Label* handNameText = nullptr;     // the local player's own hand, named once seen  // the whole seconds left of the running turn
     ViewElement* turnAnimationGO = nullptr;
     ViewElement* turnAmountGo = nullptr;
     Label* turnAmountText = nullptr;
@@ -118,6 +121,10 @@ public:
 
     // --- details and cards
     void UpdateDetailsUI(const TableEvent& event, std::size_t pos, bool updateChipsText);
+    // The local player's seen hand named on its seat (HandName).
+    void NameOwnHand(const TableResponseDataResponse& entry);
+    // One of the cached stock profile pictures by its index; false when it is not there.
+    bool ShowStockPicture(const std::string& index);
     void AssignCards(const TableEvent& event, std::size_t pos, bool autoView,
                      bool playCardAnimation);
     // The same as AssignCards, 2 s later, on a copy of the event's text.
@@ -165,6 +172,8 @@ private:
     void RequestSocialPicture();
     void TurnCards(bool playCardAnimation);
     void RevealJokers();
+    void ShowSecondsLeft(float seconds);
+    void FitChatBubble(std::string_view message);
     void StartFirstWarning();
     void StartSecondWarning();
 

@@ -43,10 +43,13 @@ void ShakeIt::ShakeOnce() {
 }
 
 void ChangeInviteImage::OnEnable() {
-    if (update_.Active()) return;
-    update_ = GetEngine().AddUpdate([this] {
-        if (img && context_.settings.GetInt("Language", 0) == 1) img->sprite = sp;
-    });
+    if (languageWatch_.Active()) return;
+    ShowLanguage();
+    languageWatch_ = context_.settings.OnChange("Language", [this] { ShowLanguage(); });
+}
+
+void ChangeInviteImage::ShowLanguage() {
+    if (img && context_.settings.GetInt("Language", 0) == 1) img->sprite = sp;
 }
 
 }  // namespace kp

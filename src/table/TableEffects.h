@@ -59,8 +59,8 @@ private:
     bool started_ = false;
 };
 
-// While the language setting is Hindi, the image shows the Hindi picture `sp` (checked every
-// frame, as the setting may change while the table is open).
+// While the language setting is Hindi, the image shows the Hindi picture `sp`: checked when
+// first shown and again whenever the setting changes while the table is open.
 class ChangeInviteImage : public Component {
 public:
     explicit ChangeInviteImage(GameContext& context) : context_(context) {}
@@ -69,8 +69,9 @@ public:
     void OnEnable() override;
 
 private:
+    void ShowLanguage();
     GameContext& context_;
-    Subscription update_;
+    Subscription languageWatch_;
 };
 
 }  // namespace kp

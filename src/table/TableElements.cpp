@@ -1,5 +1,8 @@
 #include "table/TableElements.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -42,10 +45,9 @@ std::int64_t Twice(std::int64_t x) {
 }
 
 // "00.00": at least two whole digits and two decimals.
+// Whole seconds, counted up as a clock does: "10" until a full second has gone, "0" at the end.
 std::string CountdownText(float seconds) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%05.2f", static_cast<double>(seconds));
-    return buffer;
+    return std::to_string(static_cast<int>(std::ceil(std::max(seconds, 0.f))));
 }
 
 }  // namespace
@@ -87,6 +89,7 @@ void TableElements::Start() {
 
 void TableElements::ResetTableElements() {
     isGamePlaying = false;
+    localDealtIn = false;
     Show(totalAmountOnTableGO, false);
     Show(tableInfoGO, true);
     totalAmountOnTable = 0;
@@ -139,6 +142,10 @@ void TableElements::MyTurn() {
     }
     SetInteractable(increaseButton, canRaise);
     SetInteractable(decreaseButton, false);
+    // A raise chosen in the last turn is no part of this one.
+    amountMultiplier = 1;
+    tempAmount = amount;
+    ShowAmount();
 
     if (chips < amount) {
         SetUsable(chaalButton, chaalButtonEvent, false);
@@ -221,8 +228,11 @@ void TableElements::HalveAmount() {
     ShowAmount();
 }
 
+// The middle number and the Chaal button both read what a press of the button bets.
 void TableElements::ShowAmount() {
-    if (amountText) amountText->text = NumberFormat::FormatNumberOnTable(tempAmount);
+    const std::string text = NumberFormat::FormatNumberOnTable(tempAmount);
+    if (amountText) amountText->text = text;
+    if (chaalAmountText) chaalAmountText->text = text;
 }
 
 void TableElements::ResetAmountMultiplier(std::int64_t /*amount*/) {
@@ -296,6 +306,16 @@ void TableElements::CloseLeaveCanvas() {
     SetPanelOpen(leaveCanvas, false);
 }
 
+void TableElements::OpenSwitchCanvas() {
+    context_.PlaySound("click");
+    SetPanelOpen(switchCanvas, true);
+}
+
+void TableElements::CloseSwitchCanvas() {
+    context_.PlaySound("close-popup");
+    SetPanelOpen(switchCanvas, false);
+}
+
 void TableElements::OpenChatCanvas() {
     context_.PlaySound("click");
     SetPanelOpen(chatCanvas, true);
@@ -317,6 +337,8 @@ void TableElements::CloseGiftPopup() {
 }
 
 void TableElements::OpenSettingCanvas() { context_.gameManager->OpenSettingCanvas(); }
+
+bool TableElements::HasSettingCanvas() const { return context_.gameManager->settingCanvas != nullptr; }
 
 void TableElements::OpenInApp() {
     if (openInApp) openInApp();

@@ -40,6 +40,8 @@ public:
 
     // --- table state
     std::string tableType;
+    std::string variationType;  // the variation the table plays ("AK47"...); empty for none
+    bool localDealtIn = false;  // the local player was dealt into the running game
     std::int64_t maxChaalLimit = 0;
     std::int64_t maxTableLimit = 0;
     std::string maxNumberOfBlind;
@@ -133,6 +135,7 @@ public:
 
     // --- panels
     ViewElement* leaveCanvas = nullptr;
+    ViewElement* switchCanvas = nullptr;
     ViewElement* selectVariationCanvas = nullptr;
     Slider* variationSliderValue = nullptr;
     Image* variationSliderImage = nullptr;
@@ -184,6 +187,10 @@ public:
     // --- panels
     void OpenLeaveCanvas();
     void CloseLeaveCanvas();
+    // The question before a switch that gives up the player's chips in the pot.
+    void OpenSwitchCanvas();
+    bool HasSettingCanvas() const;
+    void CloseSwitchCanvas();
     void OpenChatCanvas();
     void CloseChatCanvas();
     void CloseEmojiPopup();

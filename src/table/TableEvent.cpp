@@ -5,8 +5,11 @@
 
 namespace kp {
 
-TableEvent TableEvent::FromText(std::string json) {
-    JsonDocument tree = JsonDocument::Parse(json);
+TableEvent TableEvent::FromText(std::string json) { return FromText(std::move(json), {}); }
+
+TableEvent TableEvent::FromText(std::string json, JsonDocument&& reuse) {
+    JsonDocument tree =
+        JsonDocument::Parse(json, std::move(reuse), JsonDocument::HasPadding(json));
     if (!tree.Root().IsObject()) throw JsonError("a table response is not a JSON object");
     TableResponseData data = ReadRecord<TableResponseData>(tree.Root());
     return TableEvent(std::move(json), std::move(data), std::move(tree));
@@ -14,6 +17,12 @@ TableEvent TableEvent::FromText(std::string json) {
 
 TableEvent::TableEvent(std::string json, TableResponseData data, JsonDocument tree)
     : text_(std::move(json)), data_(std::move(data)), tree_(std::move(tree)) {}
+
+void TableEvent::Recycle(std::string& text, JsonDocument& tree) && {
+    text = std::move(text_);
+    text.clear();
+    tree = std::move(tree_);
+}
 
 const TableResponseDataResponse& TableEvent::Entry(std::size_t pos) const {
     if (pos >= data_.response.size()) {

@@ -17,6 +17,12 @@ class TableEvent {
 public:
     // Throws JsonError when `json` is not a JSON object.
     static TableEvent FromText(std::string json);
+    // The same, parsing into the storage of `reuse` (the tree of an earlier event, see Recycle).
+    static TableEvent FromText(std::string json, JsonDocument&& reuse);
+
+    // Gives back the text and the tree, so that the next event can be read without allocating
+    // their storage again. The event is empty afterwards.
+    void Recycle(std::string& text, JsonDocument& tree) &&;
 
     const std::string& Name() const { return name_; }
     const std::string& Text() const { return text_; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string>
 
 namespace kp {
@@ -38,7 +39,9 @@ float WireFloat(std::string_view text, std::string_view field) {
     float value = 0;
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::fixed);
-    if (digits.empty() || ec != std::errc() || ptr != end) Fail("a decimal number", text, field);
+    // from_chars also reads "inf" and "nan", which no amount or position can be.
+    if (digits.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
+        Fail("a decimal number", text, field);
     return value;
 }
 

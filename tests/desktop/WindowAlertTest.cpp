@@ -5,6 +5,7 @@
 #include "WindowServicesFixture.h"
 #include "platform/render/InputRouter.h"
 #include "platform/scene/Button.h"
+#include "platform/scene/SceneManager.h"
 
 namespace kp::test {
 namespace {
@@ -142,6 +143,31 @@ TEST_F(AlertTest, ShorterMessageHidesTheLinesOfALongerOne) {
 TEST_F(AlertTest, DialogStaysInsideTheCanvasWhateverItsMessage) {
   services.alert->Show("Huge", std::string(20000, 'w'), {"OK", {}});
   EXPECT_LE(Alert().Find("Box")->Size().y, 720.f);
+}
+
+// The dialog is a popup of the house convention: the back key answers it with its last button
+// (the "no" of a question), never the scene behind it.
+TEST(AlertBackKeyTest, BackKeyAnswersTheDialogWithItsLastButton) {
+  Engine engine;
+  SceneManager scenes(engine);
+  int sceneBacks = 0;
+  scenes.Register("Table", [&](Scene& scene) { scene.SetBackAction([&] { ++sceneBacks; }); });
+  scenes.LoadImmediately("Table");
+  Services services;
+  InstallWindowServices(services, scenes.PersistentRoot());
+  for (int buttons : {1, 2}) {
+    std::vector<std::string> ran;
+    if (buttons == 1)
+      services.alert->Show("You have left", "Play again?", {"OK", [&] { ran.push_back("ok"); }});
+    else
+      services.alert->Show("Exit", "Leave?", {"Yes", [&] { ran.push_back("yes"); }},
+                           {"No", [&] { ran.push_back("no"); }});
+    EXPECT_TRUE(scenes.Back());
+    EXPECT_EQ(ran, std::vector<std::string>{buttons == 1 ? "ok" : "no"});
+    EXPECT_EQ(sceneBacks, 0);
+  }
+  EXPECT_TRUE(scenes.Back());
+  EXPECT_EQ(sceneBacks, 1) << "with the dialog gone the key is the scene's again";
 }
 
 }  // namespace

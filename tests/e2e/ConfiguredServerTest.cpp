@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace kp {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using gui::ChildProcess;
+using test::ChildProcess;
 
 fs::path Fresh(const std::string& name) {
   const fs::path folder = fs::path(KP_BINARY_DIR) / "tests" / "e2e" / "data" / name;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,63 @@ TEST_F(SettingsStoreTest, AWriterKilledMidWriteLosesNothingItHadStored) {
     // The newest confirmed write of each key is there (or a later one that made it too).
     EXPECT_GE(store.GetInt("key" + std::to_string(i % 500), -1), i) << i;
   }
+}
+
+// Each step sets one key; "Language" is watched. A listener hears a change of value or kind of
+// its own key and nothing else, and reads the new value already in place.
+TEST_F(SettingsStoreTest, ListenersHearEachChangeOfTheirKeyOnly) {
+  SettingsStore store(path);
+  std::vector<std::string> heard;
+  Subscription watch = store.OnChange("Language", [&] {
+    heard.push_back(std::to_string(store.GetInt("Language", -1)) + "/" +
+                    store.GetString("Language", "-"));
+  });
+  struct Step {
+    const char* what;
+    std::function<void()> set;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Step> steps = {
+      {"a first value", [&] { store.SetInt("Language", 1); }, {"1/-"}},
+      {"the same value again", [&] { store.SetInt("Language", 1); }, {}},
+      {"another value", [&] { store.SetInt("Language", 0); }, {"0/-"}},
+      {"another key", [&] { store.SetInt("Sound", 0); }, {}},
+      {"another kind", [&] { store.SetString("Language", "0"); }, {"-1/0"}},
+      {"the same text", [&] { store.SetString("Language", "0"); }, {}},
+      {"back to a number", [&] { store.SetInt("Language", 0); }, {"0/-"}},
+  };
+  for (const Step& step : steps) {
+    heard.clear();
+    step.set();
+    EXPECT_EQ(heard, step.expected) << step.what;
+  }
+  watch.Reset();
+  heard.clear();
+  store.SetInt("Language", 2);
+  EXPECT_TRUE(heard.empty()) << "a dropped subscription still heard a change";
+  EXPECT_EQ(SettingsStore(path).GetInt("Language", -1), 2) << "memory and file disagree";
+}
+
+TEST_F(SettingsStoreTest, AListenerMaySetSubscribeAndUnsubscribeWhileItIsCalled) {
+  SettingsStore store(path);
+  int firstCalls = 0, lateCalls = 0, echoes = 0;
+  Subscription late;
+  Subscription first;
+  first = store.OnChange("Language", [&] {
+    ++firstCalls;
+    first.Reset();
+    late = store.OnChange("Language", [&] { ++lateCalls; });
+    store.SetInt("Echo", store.GetInt("Language"));
+  });
+  Subscription echo = store.OnChange("Echo", [&] { ++echoes; });
+  store.SetInt("Language", 1);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(lateCalls, 0) << "a listener added during a change heard that change";
+  EXPECT_EQ(echoes, 1);
+  store.SetInt("Language", 0);
+  EXPECT_EQ(firstCalls, 1);
+  EXPECT_EQ(lateCalls, 1);
+  EXPECT_EQ(store.GetInt("Echo", -1), 1);
 }
 
 TEST(SettingsStoreFolder, FollowsXdgDataHomeAndFallsBackToHome) {

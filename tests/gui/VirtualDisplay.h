@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 namespace kp::gui {
+
+using test::ChildProcess;
 
 class VirtualDisplay {
  public:

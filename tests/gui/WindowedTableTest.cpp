@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "gui/Picture.h"
 #include "gui/VirtualDisplay.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -111,8 +112,8 @@ TEST_F(SocketIoInterop, ExchangesEventsWithTheReferenceServerExactlyAsFramed) {
   client.On("tableResponse", [&](const std::string& argument) { pushes.push_back(argument); });
 
   client.Connect(Url());
-  // Emitted before the connection is up: must go out once it is.
-  client.Emit("early", R"({"data":"queued"})");
+  // Emitted before the connection is up: never delivered, not even once it is.
+  client.Emit("early", R"({"data":"stale"})");
   ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
   EXPECT_EQ(connects, 1);
 
@@ -125,13 +126,14 @@ TEST_F(SocketIoInterop, ExchangesEventsWithTheReferenceServerExactlyAsFramed) {
 
   client.Emit("play", R"({"data":"cGxheQ=="})");
   client.Emit("pack");
-  const auto early = ServerEvent(*server, client, "early");
   const auto play = ServerEvent(*server, client, "play");
   const auto pack = ServerEvent(*server, client, "pack");
-  ASSERT_TRUE(early && play && pack);
-  EXPECT_EQ(ArgsOf(*early), std::vector<std::string>{R"({"data":"queued"})"});
+  ASSERT_TRUE(play && pack);
   EXPECT_EQ(ArgsOf(*play), std::vector<std::string>{R"({"data":"cGxheQ=="})"});
   EXPECT_TRUE(ArgsOf(*pack).empty()) << *pack;
+  EXPECT_FALSE(server->Take("event", 0ms, [](simdjson::dom::element line) {
+    return std::string_view(line["name"]) == "early";
+  })) << "it would have come before the events emitted after it";
 
   const auto rawPack = server->Take("packet", 0ms, [](simdjson::dom::element line) {
     return std::string_view(line["data"].get_string().value_unsafe()) == R"(2["pack"])";
@@ -187,6 +189,35 @@ TEST_F(SocketIoInterop, ComesBackByItselfAfterTheServerRestarts) {
   server->Send(R"({"cmd":"emit","name":"tableResponse","args":[{"data":"after"}]})");
   ASSERT_TRUE(PumpUntil(client, *server, [&] { return !pushes.empty(); }));
   EXPECT_EQ(pushes.front(), R"({"data":"after"})");
+}
+
+// A move made while the connection is down would reach a server that has not had the player's
+// "play" again yet: it is dropped, and what the "connect" handler emits goes first.
+TEST_F(SocketIoInterop, AMoveWhileTheConnectionIsDownIsNeverDelivered) {
+  auto server = StartServer({});
+  SocketIoClient client(Settings());
+  client.On("connect", [&](const std::string&) { client.Emit("play", R"({"data":"again"})"); });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  ASSERT_TRUE(ServerEvent(*server, client, "play"));
+
+  const int samePort = port;
+  server->Kill();
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return !client.IsConnected(); }));
+  client.Emit("play_chaal", R"({"data":"stale"})");
+  client.Emit("pack");
+  server = StartServer({.port = samePort});
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  client.Emit("view_cards");
+
+  std::vector<std::string> names;
+  while (names.empty() || names.back() != "view_cards") {
+    const auto line = server->Take("event", kDeadline, {}, [&] { client.Pump(); });
+    ASSERT_TRUE(line) << "seen so far: " << names.size();
+    simdjson::dom::parser parser;
+    names.emplace_back(std::string_view(parser.parse(*line)["name"]));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"play", "view_cards"}));
 }
 
 TEST_F(SocketIoInterop, TakesAServerThatStopsAnsweringAsGone) {
@@ -270,6 +301,47 @@ TEST_F(SocketIoInterop, ReceivesABurstOfPushesOfEverySizeWholeAndInOrder) {
   server->Send(R"({"cmd":"raw","to":")" + id + R"(","frames":[)" + frames + "]}");
   ASSERT_TRUE(PumpUntil(client, *server, [&] { return pushes.size() >= sent.size(); }));
   EXPECT_EQ(pushes, sent);
+  EXPECT_TRUE(client.IsConnected());
+}
+
+// A frame that stops pumping holds no more than the inbox's few events: the network thread
+// stops reading, the kernel's buffers fill and the server's writes wait. Once the frame pumps
+// again every push arrives whole.
+TEST_F(SocketIoInterop, ALaggingFrameHoldsAFewEventsAndLosesNone) {
+  auto server = StartServer({});
+  auto settings = Settings();
+  settings.inboxEvents = 8;
+  SocketIoClient client(settings);
+  constexpr int kCount = 6000;  // some 24 MB: more than loopback's buffers take
+  const std::string payload(4000, 'Q');
+  int received = 0, broken = 0;
+  client.On("tableResponse", [&](const std::string& argument) {
+    ++received;
+    if (argument != R"({"data":")" + payload + R"("})") ++broken;
+  });
+  client.Connect(Url());
+  ASSERT_TRUE(PumpUntil(client, *server, [&] { return client.IsConnected(); }));
+  const auto id = ConnectionId(*server, client);
+  ASSERT_FALSE(id.empty());
+
+  server->Send(R"({"cmd":"stream","to":")" + id + R"(","count":)" + std::to_string(kCount) +
+               R"(,"name":"tableResponse","arg":{"data":")" + payload + R"("}})");
+  for (auto deadline = Clock::now() + kDeadline; !client.WaitsForRoom() && Clock::now() < deadline;)
+    server->Poll(1ms);
+  ASSERT_TRUE(client.WaitsForRoom()) << "the reader never stopped";
+  EXPECT_EQ(client.QueuedEvents(), 8u);
+  EXPECT_FALSE(server->Take("streamed", 0ms)) << "the server wrote it all: nothing pushed back";
+  EXPECT_EQ(received, 0);
+
+  std::size_t mostQueued = 0;
+  ASSERT_TRUE(PumpUntil(client, *server, [&] {
+    mostQueued = std::max(mostQueued, client.QueuedEvents());
+    return received >= kCount;
+  }));
+  EXPECT_EQ(received, kCount);
+  EXPECT_EQ(broken, 0);
+  EXPECT_LE(mostQueued, 8u);
+  EXPECT_TRUE(server->Take("streamed", kDeadline, {}, [&] { client.Pump(); }));
   EXPECT_TRUE(client.IsConnected());
 }
 

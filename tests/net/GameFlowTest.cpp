@@ -77,7 +77,7 @@ TEST_P(PreselectionTest, AMoveChosenInAdvanceIsCarriedOutWhenTheTurnComes) {
   Apply(Response("user_turn", {std::string(R"({"position":"0","chips":")") + c.chips +
                                    R"(","amount":")" + c.amount + R"(","forcesideshow":"0"})"}));
   EXPECT_EQ(EmittedEvents(), c.sent);
-  EXPECT_FALSE((Table().*c.toggle)->IsOn() && !c.sent.empty());
+  EXPECT_EQ((Table().*c.toggle)->IsOn(), c.sent.empty()) << "switched off only when carried out";
   EXPECT_EQ(Table().chaalMenuGO->ActiveSelf(), c.actionBarShown);
   EXPECT_EQ(Seat(2).isTimerRunning, c.sent.empty());
 }
@@ -96,6 +96,22 @@ INSTANTIATE_TEST_SUITE_P(
         PreselectionCase{"show_with_the_stake", &TableElements::showButtonToggle, "900", "200",
                          {"user_show"}, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// At most one move chosen in advance per turn, pack first; the others wait for the next turn.
+TEST_F(GameFlowTest, OnlyOneMoveChosenInAdvanceIsCarriedOutPerTurnPackFirst) {
+  SeatThree();
+  for (Toggle* t : {Table().packButtonToggle, Table().showButtonToggle, Table().chaalButtonToggle})
+    t->SetIsOn(true);
+  const std::string turn = Response("user_turn", {R"({"position":"0","chips":"900","amount":"200"})"});
+  Apply(turn);
+  EXPECT_EQ(EmittedEvents(), std::vector<std::string>{"pack"});
+  Apply(turn);
+  EXPECT_EQ(EmittedEvents(), (std::vector<std::string>{"pack", "user_show"}));
+  Apply(turn);
+  EXPECT_EQ(EmittedEvents(), (std::vector<std::string>{"pack", "user_show", "play_chaal"}));
+  for (Toggle* t : {Table().packButtonToggle, Table().showButtonToggle, Table().chaalButtonToggle})
+    EXPECT_FALSE(t->IsOn());
+}
 
 struct TurnCase {
   const char* what;
@@ -239,46 +255,96 @@ TEST_F(GameFlowTest, PackingMarksTheLocalPlayerForTheEndOfTheGame) {
   EXPECT_EQ(Table().messageText->text, "Wait until the next game starts...");
 }
 
-// The moves: what each sends and which waiting marks it shows.
+// The moves: what each sends, whether it clicks, and which waiting marks it shows (the overlay
+// on the four action buttons and one button's particle). A move that leaves the marks alone
+// finds them shown and must leave them so; the others find every mark the other way round.
 struct MoveCase {
   const char* what;
   std::int64_t activeUsers;
   void (PlayerActions::*move)();
   std::vector<std::string> sent;
+  bool click;
+  bool marks;  // false: the move leaves the waiting marks as they are
   bool chaalMark, showMark, packMark, forceMark;
 };
 
-class MovesTest : public GameFlowTest, public testing::WithParamInterface<MoveCase> {};
+class MovesTest : public GameFlowTest, public testing::WithParamInterface<MoveCase> {
+ protected:
+  std::vector<ViewElement*> Overlays() {
+    return {Table().loadingBlindButton, Table().loadingShowButton, Table().loadingPackButton,
+            Table().loadingForceButton};
+  }
+};
 
 TEST_P(MovesTest, EachMoveSendsItsEvent) {
   const MoveCase& c = GetParam();
   net->activeUsers = c.activeUsers;
+  const bool particles[] = {c.chaalMark, c.showMark, c.packMark, c.forceMark};
+  ViewElement* const particleMarks[] = {Table().loadingBlindParticle, Table().loadingShowParticle,
+                                        Table().loadingPackParticle, Table().loadingForceParticle};
+  for (ViewElement* overlay : Overlays()) overlay->SetActive(!c.marks);
+  for (std::size_t i = 0; i < 4; ++i) particleMarks[i]->SetActive(c.marks ? !particles[i] : true);
+  fakes->audio->played.clear();
+
   (net->actions.*c.move)();
   EXPECT_EQ(EmittedEvents(), c.sent);
   for (const auto& e : socket->emitted) {
     EXPECT_EQ(e.payload.has_value(), e.event == "play_chaal") << e.event;
   }
-  EXPECT_EQ(Table().loadingBlindParticle->ActiveSelf(), c.chaalMark);
-  EXPECT_EQ(Table().loadingShowParticle->ActiveSelf(), c.showMark);
-  EXPECT_EQ(Table().loadingPackParticle->ActiveSelf(), c.packMark);
-  EXPECT_EQ(Table().loadingForceParticle->ActiveSelf(), c.forceMark);
+  const auto& played = fakes->audio->played;
+  EXPECT_EQ(std::count(played.begin(), played.end(), "click"), c.click ? 1 : 0);
+  for (ViewElement* overlay : Overlays()) EXPECT_TRUE(overlay->ActiveSelf()) << overlay->Name();
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(particleMarks[i]->ActiveSelf(), c.marks ? particles[i] : true)
+        << particleMarks[i]->Name();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, MovesTest,
     testing::Values(
-        MoveCase{"show_of_two", 2, &PlayerActions::User_Show, {"user_show"}, false, true, false, false},
-        MoveCase{"side_show_of_three", 3, &PlayerActions::User_Show, {"side_show"}, false, true, false, false},
-        MoveCase{"no_force_of_two", 2, &PlayerActions::Force_Side_show, {}, false, false, false, true},
-        MoveCase{"force_of_three", 3, &PlayerActions::Force_Side_show, {"force_side_show"}, false, false, false, true},
-        MoveCase{"pack", 3, &PlayerActions::User_Pack, {"pack"}, false, false, true, false},
-        MoveCase{"chaal", 3, &PlayerActions::Play_Chaal, {"play_chaal"}, true, false, false, false},
-        MoveCase{"accept", 3, &PlayerActions::Side_Show_Accept, {"side_show_accept"}, false, false, false, false},
-        MoveCase{"decline", 3, &PlayerActions::Side_Show_Decline, {"side_show_decline"}, false, false, false, false},
-        MoveCase{"view_cards", 3, &PlayerActions::View_Cards, {"view_cards"}, false, false, false, false},
-        MoveCase{"leave", 3, &PlayerActions::LeaveTable, {"leave_table"}, false, false, false, false},
-        MoveCase{"switch", 3, &PlayerActions::SwitchTable, {"switch_table"}, false, false, false, false}),
+        MoveCase{"show_of_two", 2, &PlayerActions::User_Show, {"user_show"}, true, true, false, true, false, false},
+        MoveCase{"side_show_of_three", 3, &PlayerActions::User_Show, {"side_show"}, true, true, false, true, false, false},
+        MoveCase{"no_force_of_two", 2, &PlayerActions::Force_Side_show, {}, true, true, false, false, false, true},
+        MoveCase{"force_of_three", 3, &PlayerActions::Force_Side_show, {"force_side_show"}, true, true, false, false, false, true},
+        MoveCase{"pack", 3, &PlayerActions::User_Pack, {"pack"}, false, true, false, false, true, false},
+        MoveCase{"chaal", 3, &PlayerActions::Play_Chaal, {"play_chaal"}, true, true, true, false, false, false},
+        MoveCase{"accept", 3, &PlayerActions::Side_Show_Accept, {"side_show_accept"}, true, false, false, false, false, false},
+        MoveCase{"decline", 3, &PlayerActions::Side_Show_Decline, {"side_show_decline"}, true, false, false, false, false, false},
+        MoveCase{"view_cards", 3, &PlayerActions::View_Cards, {"view_cards"}, true, false, false, false, false, false},
+        MoveCase{"leave", 3, &PlayerActions::LeaveTable, {"leave_table"}, true, false, false, false, false, false},
+        MoveCase{"switch", 3, &PlayerActions::SwitchTable, {"switch_table"}, true, false, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The answer to a betting move takes its waiting marks away; anything else leaves them, so a
+// move that went nowhere keeps them until such an answer comes.
+TEST_F(GameFlowTest, TheAnswersToAMoveRemoveItsWaitingMarks) {
+  SeatThree();
+  struct Case {
+    const char* kind;
+    const char* status;
+    bool removes;
+  };
+  const Case cases[] = {
+      {"play_chaal", "success", true},         {"pack", "success", true},
+      {"side_show", "success", true},          {"side_show_accept", "success", true},
+      {"side_show_decline", "error", true},    {"side_show_winner", "success", true},
+      {"force_side_show", "success", true},    {"user_show", "success", true},          {"user_turn", "success", true},
+      {"send_message", "success", false},      {"force_side_show_winner", "success", false},      {"play_chaal", "error", false},
+      {"get_table_info", "success", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.status);
+    net->actions.Play_Chaal();
+    ASSERT_TRUE(Table().loadingBlindButton->ActiveSelf());
+    Apply(Response(c.kind, {R"({"playerId":"me","position":"0","chips":"5000","amount":"100","forcesideshow":"0"})",
+                            R"({"playerId":"p1","position":"1","chips":"5000","amount":"100"})"},
+                   c.status));
+    EXPECT_EQ(Table().loadingBlindButton->ActiveSelf(), !c.removes);
+    EXPECT_EQ(Table().loadingBlindParticle->ActiveSelf(), !c.removes);
+    Table().DisableLoadingButtons();
+  }
+}
 
 TEST_F(GameFlowTest, AChaalAfterOneDoublingSendsMultiplierTwo) {
   Table().tableType = "nolimit";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/AnalyticsManager.h"
 #include "backend/BackendFixture.h"
 #include "lobby/AudioManager.h"
 #include "net/NetworkManager.h"
@@ -112,6 +113,15 @@ class NetFixture : public BackendFixture {
   TableElements& Table() { return *view.tableElements; }
 
   // Seats the local player ("me") at server seat `local` and the others at the given seats.
+  // The analytics wrapper, ready, so that LogMessage reaches the fake service's events.
+  std::vector<FakeAnalytics::Event>& ReadyAnalytics() {
+    context.MakeAnalytics();
+    fakes->analytics->pendingCheck(true, "Available");
+    Frame();
+    fakes->analytics->events.clear();
+    return fakes->analytics->events;
+  }
+
   void SeatPlayers(int local, std::initializer_list<int> others, std::string_view extra = "") {
     std::vector<std::string> entries;
     auto entry = [&](std::string id, int position) {

@@ -65,12 +65,13 @@ TEST_F(SeatingTest, TheFullTableSeatsEveryPlayerAroundTheLocalOne) {
     EXPECT_EQ(Seat(i).isLocalPlayer, i == 2);
     EXPECT_TRUE(Seat(i).cardsGO->ActiveSelf());
   }
-  EXPECT_EQ(Seat(1).chipsText->text, "2.23L");
+  EXPECT_EQ(Seat(1).chipsText->text, "2.23L");  // 223665
   EXPECT_TRUE(Seat(1).isTimerRunning);
   EXPECT_FLOAT_EQ(Seat(1).timer, 3.25f);
   EXPECT_FALSE(Seat(3).isTimerRunning);
   for (int i = 0; i < 90; ++i) Frame();
-  EXPECT_FLOAT_EQ(Seat(3).cardMainPanel[1]->LocalEulerAngles().y, 180.f);  // dealt face up
+  EXPECT_FLOAT_EQ(Seat(2).cardMainPanel[1]->LocalEulerAngles().y, 180.f) << "seen: turned up";
+  EXPECT_FLOAT_EQ(Seat(3).cardMainPanel[1]->LocalEulerAngles().y, 0.f) << "blind: left down";
   EXPECT_EQ(gm->localPlayerPosition, 2);
   EXPECT_EQ(gm->tempLocalPlayerPosition, 3);
   EXPECT_FALSE(gm->loadingCanvas->IsShown());
@@ -178,6 +179,8 @@ TEST_F(SeatingTest, TheTableKindDecidesTheSwitchAndLiveButtons) {
 }
 
 TEST_F(SeatingTest, TableInfoFillsLimitsPotAndPrivateCode) {
+  const auto& events = ReadyAnalytics();
+  SeatPlayers(0, {1});
   Apply(Response("get_table_info",
                  {R"({"type":"private","bootedAmountChips":"500","chaalAmountLimit":"64000","tableAmountLimit":"512000","private_table_code":"AB12","totalAmount":"1500"})"}));
   EXPECT_EQ(Table().maxChaalLimit, 64000);
@@ -186,8 +189,12 @@ TEST_F(SeatingTest, TableInfoFillsLimitsPotAndPrivateCode) {
   EXPECT_TRUE(Table().privateTableCodeGO->ActiveSelf());
   EXPECT_EQ(store.GetString("PreviousBootAmount"), "500");
   EXPECT_TRUE(Table().totalAmountOnTableGO->ActiveSelf());
-  EXPECT_EQ(net->googleAnalyticsString,
-            "C Table : private - Boot Amount : " + Table().bootAmountText->text);
+  EXPECT_EQ(Table().bootAmountText->text, "500");
+  EXPECT_EQ(events, (std::vector<FakeAnalytics::Event>{{"Table : private - Boot Amount : 500", "", ""}}));
+  // Every bet reports the table once more, marked as a chaal's.
+  Apply(Response("play_chaal", {R"({"position":"1","chips":"4000","amount":"500"})"}));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].name, "C Table : private - Boot Amount : 500");
 }
 
 TEST_F(SeatingTest, NoLimitKeepsItsTextUntilALimitIsGiven) {

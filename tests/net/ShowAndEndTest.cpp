@@ -1,6 +1,7 @@
 // Shows and side shows, the end of a game, chat, gifts, emojis and the live dealer.
 
 #include <algorithm>
+#include <functional>
 
 #include "backend/LoadingCanvas.h"
 #include "net/ChatGiftHandlers.h"
@@ -252,6 +253,27 @@ TEST_F(TableTest, APotSharedByTwoWinnersFliesHalfToEach) {
   EXPECT_TRUE(Played("player-winner-other"));
 }
 
+// The winner's label counts up from what it showed to his new chips, unless either is 0 (a
+// label that showed nothing, or an entry without chips): then it keeps what it showed.
+TEST_F(TableTest, AWinnersChipsCountUpOnlyFromAndToChipsHeHad) {
+  struct Case {
+    const char* shown;  // chips on the label before the win
+    const char* won;    // the entry's rest
+    std::int64_t after;
+  };
+  for (const Case c : {Case{"5000", R"("chips":"6000","totalAmount":"1000")", 6000},
+                       Case{"0", R"("chips":"6000","totalAmount":"1000")", 0},
+                       Case{"5000", R"("totalAmount":"1000")", 5000}}) {
+    SCOPED_TRACE(std::string(c.shown) + " then " + c.won);
+    Seat(3).previousChips = c.shown;
+    Seat(3).chipsText->text = NumberFormat::FormatNumber(std::stoll(c.shown));
+    Apply(Response("user_winner", {Player("p1", "1", c.won)}));
+    Advance(2.1);  // the share has arrived
+    Advance(2.0);
+    EXPECT_EQ(Seat(3).chipsText->text, NumberFormat::FormatNumber(c.after));
+  }
+}
+
 TEST_F(TableTest, TheEndOfAGameTellsWhatComesNext) {
   struct Case {
     std::vector<std::string> entries;
@@ -268,6 +290,81 @@ TEST_F(TableTest, TheEndOfAGameTellsWhatComesNext) {
     EXPECT_EQ(Table().messageText->text, c.message);
     EXPECT_TRUE(Seat(2).playerPanelGO->ActiveSelf());
     EXPECT_FALSE(Seat(2).cardsGO->ActiveSelf());
+  }
+}
+
+// The texts the handlers write, in each language: the Hindi ones exactly as the Hindi fonts
+// store them.
+TEST_F(TableTest, HandlersWriteTheirTextsInTheChosenLanguage) {
+  const auto finished = [&](std::vector<std::string> entries) {
+    std::string text = R"({"status":"success","responseMessage":"game_finished","response":[)";
+    for (std::size_t i = 0; i < entries.size(); ++i) text += (i ? "," : "") + entries[i];
+    Apply(text + "]}");
+  };
+  const auto active = [&](std::vector<std::string> entries) {
+    std::string text = R"({"status":"success","responseMessage":"active_users_on_table","response":[)";
+    for (std::size_t i = 0; i < entries.size(); ++i) text += (i ? "," : "") + entries[i];
+    Apply(text + "]}");
+  };
+  const auto showLabel = [&] {
+    return Table().showButton->Owner().GetComponentInChildren<Label>(true);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::function<Label*()> label;
+    const char* hindi;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"the end after a pack",
+       [&] {
+         net->isPack = true;
+         finished({Player("me", "0", ""), Player("p1", "1", "")});
+       },
+       [&] { return Table().messageText; }, "Agla gem xuä haene tk pit=a kre -",
+       "Wait until the next game starts..."},
+      {"the end, players left", [&] { finished({Player("me", "0", ""), Player("p1", "1", "")}); },
+       [&] { return Table().messageText; }, "Agla gem jLdI xuä hoga -",
+       "Next Game Starts Shortly..."},
+      {"the end, alone", [&] { finished({Player("me", "0", "")}); },
+       [&] { return Table().messageText; }, "ANy i%la@I ke Aane tk p{it+aa kre'",
+       "Waiting for other players..."},
+      {"a newcomer waits alone",
+       [&] {
+         Apply(Response("new_players_connected",
+                        {Player("p2", "2", R"("sittingTable":"true","isActive":"false")")}));
+       },
+       [&] { return Table().messageText; }, "ANy i%la@I ke Aane tk p{it+aa kre'",
+       "Waiting for other players..."},
+      {"a newcomer waits with others",
+       [&] {
+         Apply(Response("new_players_connected",
+                        {Player("p2", "2", R"("sittingTable":"true","isActive":"false")"),
+                         Player("p1", "1", "")}));
+       },
+       [&] { return Table().messageText; }, "Agla gem jLdI xuä hoga -", "Game starting shortly..."},
+      {"the local player looks",
+       [&] {
+         Apply(Response("view_cards", {R"({"position":"0","amount":"200","chips":"5000"})"}));
+       },
+       [&] { return Table().chaalButtonText; }, "cal", "Chaal"},
+      {"a side show is offered",
+       [&] { active({Entry("me", "0", true), Entry("p1", "1", true), Entry("p3", "3", true)}); },
+       showLabel, "saš@ xae", "S.Show"},
+      {"a show is offered", [&] { active({Entry("me", "0", true), Entry("p1", "1", true)}); },
+       showLabel, "xae", "Show"},
+  };
+  for (const Case& c : cases) {
+    for (const int language : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + (language ? " in Hindi" : " in English"));
+      store.SetInt("Language", language);
+      if (Label* label = c.label()) label->text = "before";
+      c.run();
+      Label* label = c.label();
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text, language ? c.hindi : c.english);
+    }
   }
 }
 

@@ -52,16 +52,34 @@ TEST_F(TableConnectionTest, PushesOfOneFrameAreHandledInLaterFramesInArrivalOrde
 
 // After each kind, the next push waits for that kind's pause: never less, and at most the two
 // frames a zero wait takes (the wait ends in the next frame, the loop runs in the one after).
+// The pauses are the table's pacing as the players know it, written out here on purpose.
 TEST_F(TableConnectionTest, EveryKindPausesTheQueueForItsDelay) {
-  for (const ResponseKind& kind : kResponseKinds) {
-    SCOPED_TRACE(std::string(kind.responseMessage));
+  struct Case {
+    const char* kind;
+    double delay;
+  };
+  const Case cases[] = {
+      {"get_table_info", 0},   {"new_players_connected", 0}, {"start_game", 3},
+      {"send_message", 0},     {"user_turn", 0},             {"play_chaal", 1},
+      {"view_cards", 0},       {"view_cards_var", 0},        {"side_show", 2},
+      {"side_show_accept", 0}, {"side_show_winner", 2},      {"side_show_decline", 0},
+      {"force_side_show", 4},  {"force_side_show_winner", 2}, {"pack", 0},
+      {"pot_limit_over", 2},   {"send_items", 0},            {"select_variations", 0},
+      {"set_variations", 0},   {"user_show", 2},             {"user_winner_card", 2},
+      {"user_winner", 2},      {"OLC_winning_amount", 2},    {"game_finished", 5},
+      {"outoff_chips", 0},     {"leave_table", 0},           {"active_users_on_table", 0},
+  };
+  EXPECT_EQ(std::size(cases), kResponseKinds.size()) << "a kind without its pause here";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
     const std::size_t before = handled.size();
-    Push(Response(kind.responseMessage, {}, "error"));
+    Push(Response(c.kind, {}, "error"));
     Push(Response("get_table_info", {}, "error"));
     UntilHandled(before + 2);
+    ASSERT_EQ(handled[before].kind, c.kind);
     const double waited = handled[before + 1].time - handled[before].time;
-    EXPECT_GE(waited, kind.delay - 1e-6);
-    EXPECT_LE(waited, kind.delay + 2.5 / 60.0);
+    EXPECT_GE(waited, c.delay - 1e-6);
+    EXPECT_LE(waited, c.delay + 2.5 / 60.0);
   }
 }
 

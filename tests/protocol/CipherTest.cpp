@@ -219,6 +219,10 @@ TEST(Base64, RefusesEveryTextThatIsNotStrictBase64) {
       {"character after the padding", "Q=J="},
       {"padding inside an earlier group", "QQ==" + good},
       {"bad character far from the end", good.substr(0, 8) + "!" + good.substr(9)},
+      // "fo" is "Zm8=" and "f" is "Zg==": the bits the padding drops must be zero.
+      {"bits set under one padding character", "Zm9="},
+      {"bits set under two padding characters", "Zh=="},
+      {"bits set under the padding after a long text", good + "Zm9="},
   };
   for (const Case& c : cases) {
     std::string out = "kept";

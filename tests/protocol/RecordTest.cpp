@@ -35,31 +35,36 @@ TEST(TableResponseData, FixtureMapsEveryCarriedField) {
 
   const TableResponseDataResponse& second = push.response[1];
   EXPECT_EQ(second.playerId, "pl001037");
-  EXPECT_EQ(second.chips, "223765");
-  EXPECT_EQ(second.isBlind, "false");
+  EXPECT_EQ(second.chips, "223665");
+  EXPECT_EQ(second.isBlind, "true");
   EXPECT_EQ(second.position, "1");
   EXPECT_EQ(second.turn, "1");
   EXPECT_EQ(second.timer, "3.25");
+  EXPECT_EQ(second.maxTimer, "20.00");
   EXPECT_EQ(second.name, "Priya Nair");
   EXPECT_EQ(second.tempname, "-1");
   EXPECT_EQ(second.profile, "http://127.0.0.1/velden-images/profile_image_1.png");
   EXPECT_EQ(second.forceDeduct, "2");
-  EXPECT_EQ(second.cards, (std::vector<CardsArray>{
-                              {"four", "spade", {}}, {"nine", "club", {}}, {"ace", "diamond", {}}}));
   EXPECT_EQ(second.msg, "") << "not carried, so left empty";
   EXPECT_EQ(second.MMmode, 0);
+  EXPECT_TRUE(second.cards.empty()) << "another player's cards stay with the server";
 
-  EXPECT_EQ(push.response[3].cards[1].var, "1") << "the joker card";
-  EXPECT_EQ(push.response[2].facebook, "1");
-  EXPECT_EQ(push.response[2].profile, "-1");
-  for (const auto& entry : push.response) EXPECT_EQ(entry.cards.size(), 3u);
+  // The viewer has looked at his cards: they come with their joker marks.
+  const TableResponseDataResponse& own = push.response[2];
+  EXPECT_EQ(own.isBlind, "false");
+  EXPECT_EQ(own.facebook, "1");
+  EXPECT_EQ(own.profile, "-1");
+  EXPECT_EQ(own.cards, (std::vector<CardsArray>{
+                           {"king", "diamond", "1"}, {"two", "club", {}}, {"four", "heart", "1"}}));
 
   // The handlers' presence tests read the tree of the same text.
   const auto tree = JsonDocument::Parse(json);
   const JsonValue entries = tree.Root()["response"];
-  EXPECT_TRUE(entries[0].Has("cards"));
+  EXPECT_TRUE(entries[2].Has("cards"));
+  EXPECT_FALSE(entries[1].Has("cards"));
   EXPECT_FALSE(entries[0].Has("msg"));
-  EXPECT_TRUE(entries[3]["cards"][1].Has("var"));
+  EXPECT_TRUE(entries[2]["cards"][0].Has("var"));
+  EXPECT_FALSE(entries[2]["cards"][1].Has("var"));
   EXPECT_EQ(ReadRecord<TableResponseData>(tree.Root()), push);
 }
 

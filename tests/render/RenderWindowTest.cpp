@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/Engine.h"
 #include "platform/render/CanvasGeometry.h"
@@ -15,6 +16,7 @@
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
+#include "platform/scene/Label.h"
 #include "platform/scene/SceneManager.h"
 
 namespace kp {
@@ -222,6 +224,52 @@ TEST_F(RenderWindowTest, ScreenshotsAreTheDrawnCanvasAsPng) {
   EXPECT_EQ(corner[1], 0) << "nothing drawn there";
   SDL_FreeSurface(rgba);
   EXPECT_FALSE(window_->SaveScreenshot("/no/such/folder/shot.png"));
+}
+
+// The window draws a frame only when it would differ from the one on the screen, or when the
+// screen lost it; an idle table costs no drawing.
+TEST_F(RenderWindowTest, FramesAreDrawnOnlyWhenWhatTheyShowChanges) {
+  ViewElement& felt = *scenes_->ActiveScene()->Root().Find("felt");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool draws;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, false},
+      {"a colour tween step", [&] { felt.GetComponent<Image>()->color.g += 0.01f; }, true},
+      {"a move", [&] { felt.SetLocalPosition({1.f, 0.f, 0.f}); }, true},
+      {"a new text", [&] { felt.GetOrAddComponent<Label>().text = "12,100"; }, true},
+      {"an element shown", [&] { felt.CreateChild("chip"); }, true},
+      {"the same again", [] {}, false},
+      {"a button held down", [&] { Mouse(SDL_MOUSEBUTTONDOWN, {-400.f, -300.f}); }, true},
+      {"the window exposed", [&] { Window(SDL_WINDOWEVENT_EXPOSED); }, true},
+      {"the window resized", [&] { Window(SDL_WINDOWEVENT_SIZE_CHANGED); }, true},
+      {"idle after all that", [] {}, false},
+  };
+  window_->Frame();
+  for (const Case& c : cases) {
+    const std::size_t before = window_->Draws();
+    c.change();
+    window_->Frame();
+    EXPECT_EQ(window_->Draws() - before, c.draws ? 1u : 0u) << c.what;
+  }
+}
+
+TEST_F(RenderWindowTest, EscapeIsTheScenesBackKeyAndLettersPressTheirButtons) {
+  Scene& scene = *scenes_->ActiveScene();
+  int backs = 0;
+  scene.SetBackAction([&] { ++backs; });
+  scene.Root().Find("pack")->GetComponent<Button>()->shortcut = "p";
+  Key(SDLK_ESCAPE);
+  EXPECT_EQ(backs, 1);
+  Key(SDLK_p);
+  EXPECT_EQ(packs_, 1);
+  Key(SDLK_q);
+  EXPECT_EQ(packs_, 1);
+  EXPECT_EQ(KeyName(SDLK_EQUALS), "+");
+  EXPECT_EQ(KeyName(SDLK_KP_MINUS), "-");
+  EXPECT_EQ(KeyName(SDLK_F1), "");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "server/TempFolder.h"
 #include "server/bootstrap/AssetMaker.h"
 
@@ -22,8 +24,9 @@ TEST(DataFolder, FirstRunMakesEverythingAndLaterRunsReuseIt) {
   EXPECT_EQ(first.receiptKey.size(), 32u);
   for (auto& file : {first.certFile, first.certKeyFile})
     EXPECT_TRUE(fs::exists(file)) << file;
-  EXPECT_TRUE(fs::exists(first.imagesFolder / "profile_image_23.png"));
-  EXPECT_TRUE(fs::exists(first.imagesFolder / "Android" / "gifts"));
+  EXPECT_TRUE(fs::is_directory(first.imagesFolder / "Android"));
+  EXPECT_FALSE(fs::exists(first.imagesFolder / "profile_image_23.png"))
+      << "pictures are made when first asked for, not at start";
 
   struct stat info {};
   ASSERT_EQ(::stat(first.certKeyFile.c_str(), &info), 0);
@@ -84,6 +87,50 @@ TEST(AssetMaker, BundlesRoundTripAndTruncationIsRefused) {
     EXPECT_THROW(AssetMaker::DecodeBundle(std::string_view(bytes).substr(0, cut)),
                  std::runtime_error) << cut;
   EXPECT_THROW(AssetMaker::DecodeBundle(std::string("KPB1\0\0\0\0", 8)), std::runtime_error);
+}
+
+// Each made name gives its picture and keeps it for the next time; other names give nothing and
+// write nothing, and a link put in place of a subfolder is not written through.
+TEST(AssetMaker, MakesKnownPicturesOnceAskedAndNothingElse) {
+  test::TempFolder folder;
+  const auto images = folder.path() / "images";
+  AssetMaker::PreparePictureFolder(images);
+  struct Case {
+    const char* relative;
+    const char* magic;  // nullptr: not made
+  };
+  const std::vector<Case> cases = {
+      {"profile_image_0.png", "\x89PNG"}, {"profile_image_23.png", "\x89PNG"},
+      {"promotional.png", "\x89PNG"},     {"Android/emoji_11", "KPB1"},
+      {"Android/gifts", "KPB1"},          {"profile_image_24.png", nullptr},
+      {"profile_image_01.png", nullptr},  {"profile_image_.png", nullptr},
+      {"profile_image_x.png", nullptr},   {"Android/emoji_12", nullptr},
+      {"emoji_3", nullptr},               {"../promotional.png", nullptr},
+      {"Android/../gifts", nullptr},      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relative);
+    const auto made = AssetMaker::MakeMissing(images, c.relative);
+    if (!c.magic) {
+      EXPECT_FALSE(made);
+      continue;
+    }
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->starts_with(c.magic));
+    EXPECT_EQ(DataFolder::ReadFile(images / c.relative), *made);
+  }
+  EXPECT_EQ(AssetMaker::DecodeBundle(*AssetMaker::Make("Android/gifts")).size(), 8u);
+
+  // A picture dropped in by hand is never overwritten.
+  DataFolder::WriteFile(images / "promotional.png", "mine", false);
+  AssetMaker::MakeMissing(images, "promotional.png");
+  EXPECT_EQ(DataFolder::ReadFile(images / "promotional.png"), "mine");
+
+  fs::remove_all(images / "Android");
+  fs::create_directories(folder.path() / "elsewhere");
+  fs::create_directory_symlink(folder.path() / "elsewhere", images / "Android");
+  EXPECT_TRUE(AssetMaker::MakeMissing(images, "Android/gifts"));
+  EXPECT_FALSE(fs::exists(folder.path() / "elsewhere" / "gifts")) << "written through a link";
 }
 
 TEST(ServerConfig, TomlFileSetsKnownKeysAndRefusesOthers) {

@@ -10,9 +10,9 @@
 #include "platform/socketio/SocketIoClient.h"
 #include "platform/socketio/SocketIoPacket.h"
 #include "server/ServerFixture.h"
-#include "server/ServerProcess.h"
 #include "server/TempFolder.h"
 #include "server/bootstrap/DataFolder.h"
+#include "support/ChildProcess.h"
 
 namespace kp::server::test {
 namespace {
@@ -20,31 +20,47 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+using kp::test::ChildProcess;
+
+// kesmarilo-server with these arguments, its output logged into `folder`.
+ChildProcess::Options Server(std::vector<std::string> arguments, const fs::path& folder) {
+  arguments.insert(arguments.begin(), std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server");
+  return {std::move(arguments), {}, folder / "server.log"};
+}
+
+bool Exited0(const std::optional<int>& status) {
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
 
 TEST(ServerBinary, HelpListsTheSettings) {
-  ServerProcess help({"--help"});
-  auto text = help.ReadUntil("--bot-chat", 20s);
-  ASSERT_TRUE(text) << "no help text";
-  for (auto option : {"--data", "--config", "--port", "--version", "--maintenance",
+  TempFolder folder;
+  ChildProcess help(Server({"--help"}, folder.path()));
+  ASSERT_TRUE(help.WaitForLine([](const std::string& l) { return l.find("--bot-chat") != l.npos; },
+                               20s))
+      << "no help text";
+  for (std::string option : {"--data", "--config", "--port", "--version", "--maintenance",
                       "--maintenance-seconds", "--live-dealer-url", "--bonus-interval",
                       "--bot-count", "--bots-per-table", "--bot-think-min", "--bot-think-max",
                       "--turn-time", "--side-show-time", "--pause-between-games", "--fast-pace",
                       "--cert-file", "--cipher-key-file", "--receipt-key-file", "--threads"}) {
-    EXPECT_NE(text->find(option), std::string::npos) << option;
+    EXPECT_TRUE(help.WaitForLine(
+        [&](const std::string& l) { return l.find(option) != l.npos; },
+        0ms))
+        << option;
   }
-  auto status = help.WaitForEnd(20s);
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(Exited0(help.Wait(20s)));
 }
 
 TEST(ServerBinary, RefusesASettingOutOfRange) {
   TempFolder folder;
-  ServerProcess server({"--data", folder.path().string(), "--port", "0", "--turn-time", "-1"});
-  auto status = server.WaitForEnd(20s);
+  ChildProcess server(
+      Server({"--data", folder.path().string(), "--port", "0", "--turn-time", "-1"}, folder.path()));
+  auto status = server.Wait(20s);
   ASSERT_TRUE(status) << "the server started anyway";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
 }
@@ -59,17 +75,15 @@ TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKep
   std::string chips;
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
-    ServerProcess server(
-        {"--data", data.string(), "--port", "0", "--bot-count", "2", "--fast-pace"});
-    auto out = server.ReadUntil("\n", 30s);
+    ChildProcess server(Server(
+        {"--data", data.string(), "--port", "0", "--bot-count", "2", "--fast-pace"}, folder.path()));
+    auto out = server.WaitForLine([](const std::string& l) { return l.starts_with("port "); }, 30s);
     ASSERT_TRUE(out && out->starts_with("port ")) << out.value_or("<nothing>");
     const auto port = std::stoi(out->substr(5));
     ASSERT_GT(port, 0);
 
     for (auto file : {"tls/cert.pem", "tls/key.pem", "cipher/key.txt", "cipher/iv.txt",
-                      "cipher/receipt.key", "accounts.sqlite", "velden-images/promotional.png",
-                      "velden-images/profile_image_23.png", "velden-images/Android/gifts",
-                      "velden-images/Android/emoji_0"}) {
+                      "cipher/receipt.key", "accounts.sqlite", "velden-images/Android"}) {
       EXPECT_TRUE(fs::exists(data / file)) << file;
     }
     const auto key = Trimmed(DataFolder::ReadFile(data / "cipher" / "key.txt"));
@@ -122,9 +136,9 @@ TEST(ServerBinary, CleanStartPrintsThePortAndEachSignalEndsItWithEveryAccountKep
     chips = spin.Field("chips");
 
     server.Signal(signal);
-    auto status = server.WaitForEnd(30s);
+    auto status = server.Wait(30s);
     ASSERT_TRUE(status) << "the server did not stop";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+    EXPECT_TRUE(Exited0(status)) << "wait status " << *status;
   }
   SqliteLedger ledger(data / "accounts.sqlite");
   EXPECT_EQ(std::to_string(ledger.Find("p")->chips), chips);

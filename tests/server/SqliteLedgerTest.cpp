@@ -169,3 +169,82 @@ TEST(SqliteLedger, HostileTextIsStoredAsText) {
 
 }  // namespace
 }  // namespace kp::server
+
+namespace kp::server {
+namespace {
+
+struct Chips {
+  std::int64_t a, b;
+};
+
+Chips Balances(SqliteLedger& ledger) { return {ledger.Find("a")->chips, ledger.Find("b")->chips}; }
+
+TEST(SqliteLedgerPots, BetsWaitInTheEscrowUntilTheGameSettlesIt) {
+  SqliteLedger ledger(":memory:");
+  ledger.Login(Guest("a"));
+  ledger.Login(Guest("b"));
+  auto after = ledger.PayIntoPot("tb1-1", {{"a", 100, 0, "boot"}, {"b", 100, 2, "boot"}});
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].chips, 900);
+  EXPECT_EQ(after[1].forceSideShows, 1);
+  ledger.PayIntoPot("tb1-1", {{"a", 200, 0, "chaal"}});
+  EXPECT_EQ(ledger.ChipTotals().potChips, 400);
+
+  struct Refused {
+    const char* what;
+    std::function<void()> move;
+  } refused[] = {
+      {"payouts short of the pot", [&] { ledger.SettlePot("tb1-1", {{"b", 399}}, "win"); }},
+      {"payouts beyond the pot", [&] { ledger.SettlePot("tb1-1", {{"b", 401}}, "win"); }},
+      {"another game's pot", [&] { ledger.SettlePot("tb1-2", {{"b", 400}}, "win"); }},
+      {"one payment short refuses the batch",
+       [&] { ledger.PayIntoPot("tb1-1", {{"a", 100, 0, "chaal"}, {"b", 5000, 0, "chaal"}}); }},
+      {"an unknown player refuses the batch",
+       [&] { ledger.PayIntoPot("tb1-1", {{"a", 100, 0, "chaal"}, {"nobody", 1, 0, "chaal"}}); }},
+  };
+  for (auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_ANY_THROW(r.move());
+    EXPECT_EQ(ledger.ChipTotals().potChips, 400);
+    EXPECT_EQ(Balances(ledger).a, 700);
+    EXPECT_EQ(Balances(ledger).b, 900);
+  }
+
+  auto paid = ledger.SettlePot("tb1-1", {{"b", 300}, {"a", 100}}, "win");
+  EXPECT_EQ(paid, (std::vector<std::int64_t>{1200, 800}));
+  EXPECT_EQ(ledger.ChipTotals().potChips, 0);
+  EXPECT_TRUE(ledger.RefundPot("tb1-1").empty()) << "a settled pot holds nothing more";
+  ExpectConserved(ledger);
+}
+
+TEST(SqliteLedgerPots, AServerThatDiedMidGameRefundsEveryUnfinishedPotOnceAtTheNextStart) {
+  test::TempFolder folder;
+  auto file = folder.path() / "accounts.sqlite";
+  {
+    SqliteLedger ledger(file);
+    ledger.Login(Guest("a"));
+    ledger.Login(Guest("b"));
+    ledger.PayIntoPot("tb1-1", {{"a", 100, 0, "boot"}, {"b", 100, 0, "boot"}});
+    ledger.PayIntoPot("tb1-1", {{"b", 300, 0, "chaal"}});
+    ledger.PayIntoPot("tb2-1", {{"a", 50, 0, "boot"}});
+    ledger.PayIntoPot("tb3-1", {{"a", 10, 0, "boot"}});
+    ledger.SettlePot("tb3-1", {{"a", 10}}, "win");
+  }  // nothing settles the first two: as after a SIGKILL
+  SqliteLedger ledger(file);
+  auto refunds = ledger.RefundOpenPots();
+  ASSERT_EQ(refunds.size(), 3u);
+  std::int64_t total = 0;
+  for (auto& r : refunds) total += r.chips;
+  EXPECT_EQ(total, 550);
+  EXPECT_EQ(refunds[0].potId, "tb1-1");
+  EXPECT_EQ(refunds[1].playerId, "b");
+  EXPECT_EQ(refunds[1].chips, 400);
+  EXPECT_EQ(Balances(ledger).a, 1000);
+  EXPECT_EQ(Balances(ledger).b, 1000);
+  EXPECT_TRUE(ledger.RefundOpenPots().empty()) << "refunded once";
+  EXPECT_EQ(ledger.ChipTotals().potChips, 0);
+  ExpectConserved(ledger);
+}
+
+}  // namespace
+}  // namespace kp::server

@@ -21,6 +21,7 @@ class TableSocket : public ServerFixture {
     c.pingTimeout = 1000;
     c.connectTimeout = 1000;
     c.maxPayload = 2000;
+    c.maxPingProbe = 2000;  // pings of any size here stand in for a client that never reads
     c.sendQueueLimit = 50000;
   }
 
@@ -181,7 +182,13 @@ TEST_F(TableGame, AGameWithBotsFinishesAndKeepsEveryChip) {
 // Clients make the server queue long runs of large pongs that they do not read, then leave (an
 // Engine.IO close, or a cut connection): the server ends those sockets while their writes are
 // under way, and must go on serving and stop cleanly.
-class TableSocketLeaving : public ServerFixture {};
+class TableSocketLeaving : public ServerFixture {
+ protected:
+  void Configure(ServerConfig& c) override {
+    ServerFixture::Configure(c);
+    c.maxPingProbe = 200'000;
+  }
+};
 
 TEST_F(TableSocketLeaving, ClientsThatLeaveWhileTheServerWritesLeaveItServing) {
   const std::string bigPing = "2" + std::string(200'000, 'p');

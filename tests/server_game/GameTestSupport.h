@@ -70,6 +70,68 @@ class MemoryLedger : public Ledger {
     return Get(id).forceSideShows += count;
   }
 
+  std::vector<Balance> PayIntoPot(std::string_view potId,
+                                  const std::vector<PotPayment>& payments) override {
+    std::lock_guard lock(mutex_);
+    RefuseWhileUnavailable(payments, [](const PotPayment& p) { return p.playerId; });
+    for (const auto& p : payments) {
+      if (p.playerId == failDebitsOf) throw std::runtime_error("disk I/O error");
+      const Account& account = Get(p.playerId);
+      if (p.chips < 0 || account.chips < p.chips || account.forceSideShows < p.forceSideShows)
+        throw InsufficientChips("short");
+    }
+    std::vector<Balance> balances;
+    for (const auto& p : payments) {
+      Account& account = Get(p.playerId);
+      account.chips -= p.chips;
+      account.forceSideShows -= p.forceSideShows;
+      pots_[std::string(potId)][p.playerId] += p.chips;
+      moves_.push_back({p.playerId, -p.chips, p.reason});
+      balances.push_back({account.chips, account.forceSideShows});
+    }
+    return balances;
+  }
+
+  std::vector<std::int64_t> SettlePot(std::string_view potId, const std::vector<Payout>& payouts,
+                                      std::string_view reason) override {
+    std::lock_guard lock(mutex_);
+    RefuseWhileUnavailable(payouts, [](const Payout& p) { return p.playerId; });
+    std::int64_t held = 0, paid = 0;
+    for (auto& [id, chips] : pots_[std::string(potId)]) held += chips;
+    for (const auto& p : payouts) paid += p.chips;
+    if (held != paid) throw std::logic_error("payouts do not add up to the pot");
+    std::vector<std::int64_t> balances;
+    for (const auto& p : payouts) {
+      Get(p.playerId).chips += p.chips;
+      moves_.push_back({p.playerId, p.chips, std::string(reason)});
+      balances.push_back(Get(p.playerId).chips);
+    }
+    pots_.erase(std::string(potId));
+    return balances;
+  }
+
+  std::vector<Payout> RefundPot(std::string_view potId) override {
+    std::lock_guard lock(mutex_);
+    RefuseWhileUnavailable(pots_[std::string(potId)], [](const auto& share) { return share.first; });
+    std::vector<Payout> refunds;
+    for (auto& [id, chips] : pots_[std::string(potId)]) {
+      Get(id).chips += chips;
+      moves_.push_back({id, chips, "refund"});
+      refunds.push_back({id, chips});
+    }
+    pots_.erase(std::string(potId));
+    return refunds;
+  }
+
+  // Chips the escrows hold, as the ledger sees them.
+  std::int64_t InPots() {
+    std::lock_guard lock(mutex_);
+    std::int64_t total = 0;
+    for (auto& [pot, shares] : pots_)
+      for (auto& [id, chips] : shares) total += chips;
+    return total;
+  }
+
   std::int64_t Chips(const std::string& id) { return Find(id)->chips; }
   std::int64_t ForceSideShows(const std::string& id) { return Find(id)->forceSideShows; }
 
@@ -86,6 +148,14 @@ class MemoryLedger : public Ledger {
   }
 
   std::string failDebitsOf;  // a player whose debits fail as a broken database would
+  // Writes that touch these players fail as on a full disk: nothing changes, and the same
+  // write may work later. Every player when `all`.
+  void FailWritesOf(std::set<std::string> players, bool all = false) {
+    std::lock_guard lock(mutex_);
+    unavailableFor_ = std::move(players);
+    allUnavailable_ = all;
+  }
+  int refusedWrites = 0;
 
   struct Move {
     std::string id;
@@ -98,6 +168,15 @@ class MemoryLedger : public Ledger {
   }
 
  private:
+  template <class Items, class IdOf>
+  void RefuseWhileUnavailable(const Items& items, IdOf idOf) {
+    bool refuse = allUnavailable_;
+    for (const auto& item : items) refuse = refuse || unavailableFor_.count(idOf(item)) > 0;
+    if (!refuse) return;
+    ++refusedWrites;
+    throw LedgerUnavailable("database or disk is full");
+  }
+
   Account& Get(std::string_view id) {
     auto it = accounts_.find(std::string(id));
     if (it == accounts_.end()) throw UnknownPlayer("unknown");
@@ -108,6 +187,9 @@ class MemoryLedger : public Ledger {
   std::map<std::string, Account> accounts_;
   std::int64_t opening_ = 0;
   std::vector<Move> moves_;
+  std::map<std::string, std::map<std::string, std::int64_t>> pots_;
+  std::set<std::string> unavailableFor_;
+  bool allUnavailable_ = false;
 };
 
 class RecordingLink : public PlayerLink {

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -59,8 +60,25 @@ TEST_F(SeatDetails, LocalPlayersRecordFillsSeatAndTableControls) {
     EXPECT_TRUE(gm->isBlind);
     EXPECT_TRUE(seat.isDealer);
     EXPECT_TRUE(seat.dealerGO->ActiveSelf());
-    EXPECT_FALSE(seat.nameText->text.empty());
+    EXPECT_EQ(seat.nameText->text, "KSM_Rav");
     EXPECT_TRUE(seat.playerPanelGO->ActiveSelf());
+}
+
+// A guest is shown by the start of his name whatever name he chose; a social-login player by
+// the name he chose, else by his first name.
+TEST_F(SeatDetails, SeatNameByLoginKindAndChosenName) {
+    struct Case {
+        const char* facebook;
+        const char* tempname;
+        const char* shown;
+    };
+    for (const Case c : {Case{"0", "-1", "KSM_Ash"}, Case{"0", "Raja", "KSM_Ash"},
+                         Case{"1", "-1", "Asha"}, Case{"1", "Raja", "Raja"}}) {
+        SCOPED_TRACE(std::string(c.facebook) + " " + c.tempname);
+        Place(3, std::string(R"({"playerId":"p3","name":"Asha Rani Devi","facebook":")") +
+                     c.facebook + R"(","tempname":")" + c.tempname + R"("})");
+        EXPECT_EQ(Seat(3).nameText->text, c.shown);
+    }
 }
 
 TEST_F(SeatDetails, OtherPlayersRecordLeavesTableControlsAndCanKeepTheChipsLabel) {
@@ -153,14 +171,38 @@ TEST_F(SeatDetails, ProfilePictureByLoginKind) {
     EXPECT_EQ(Seat(3).profileImageBlur->picture, Seat(3).profileImage->picture);
 }
 
+// A guest's or bot's record names one of the stock pictures: the seat wears it once it is in
+// the picture cache, and the silhouette while it is not.
+TEST_F(SeatDetails, GuestWearsTheStockPictureItsRecordNames) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x60\0\0\0\x60\x08\x06\0\0\0\0\0\0\0", 33);
+    std::ofstream(fakes->device->PersistentDataPath() / "profile_image_19.png", std::ios::binary) << png;
+    Place(3, R"({"playerId":"bot_5","facebook":"0","profile":"4"})");
+    ASSERT_NE(Seat(3).profileImage->picture, nullptr);
+    EXPECT_EQ(Seat(3).profileImage->picture->name, "profile_image_19.png");
+    ASSERT_NE(Seat(3).profileImageBlur->picture, nullptr);
+    EXPECT_EQ(Seat(3).profileImageBlur->picture->name, "profile_image_19.png");
+
+    Place(1, R"({"playerId":"bot_6","facebook":"0","profile":"7"})");
+    EXPECT_EQ(Seat(1).profileImage->picture, nullptr) << "not cached: the silhouette";
+    EXPECT_EQ(Seat(1).profileImage->sprite, table->defaultSprite);
+}
+
+// Two ways an answer comes late: the seat was kept beyond the table scene (it must not show a
+// picture outside the table), or it went with the scene (the answer must not reach it; under
+// AddressSanitizer a write to the gone seat fails here).
 TEST_F(SeatDetails, PictureAnsweredAfterTheTableWasLeftChangesNothing) {
     Place(3, R"({"playerId":"p3","facebook":"1","profile":"-1"})");
-    ASSERT_EQ(fakes->socialLogin->graphRequests.size(), 1u);
+    Place(4, R"({"playerId":"p4","facebook":"1","profile":"-1"})");
+    ASSERT_EQ(fakes->socialLogin->graphRequests.size(), 2u);
+    PlayerElements& kept = Seat(3);
+    scenes.DontDestroyOnLoad(kept.Owner());
     scenes.LoadImmediately("MainMenuScene");
     GraphResult answer;
     answer.image = {1, 2, 3};
     fakes->socialLogin->graphRequests[0].second(answer);
-    SUCCEED();
+    EXPECT_EQ(kept.profileImage->picture, nullptr);
+    EXPECT_EQ(kept.profileImageBlur->picture, nullptr);
+    fakes->socialLogin->graphRequests[1].second(answer);
 }
 
 TEST_F(SeatDetails, ChatBubbleShowsFiveSecondsFromTheLatestLine) {
@@ -184,7 +226,7 @@ TEST_F(SeatDetails, RemovePlayerEmptiesTheSeatAndForgetsTheLocalMark) {
     Controller(2).notSittingState.NotSitting(false);
     PlayerElements& seat = Seat(2);
     EXPECT_FALSE(seat.playerPanelGO->ActiveSelf());
-    EXPECT_FALSE(seat.playerInviteGO->ActiveSelf());
+    EXPECT_TRUE(seat.playerInviteGO->ActiveSelf()) << "an empty seat is a place to sit";
     EXPECT_FALSE(seat.isLocalPlayer || seat.isDealer || seat.sittingTable || seat.isActive ||
                  seat.isBlind || seat.isFacebook);
     EXPECT_EQ(seat.playerID + seat.chips + seat.position + seat.amount, "");
@@ -213,6 +255,8 @@ TEST_F(SeatDetails, ResetPlayerReturnsTheViewToBeforeAGame) {
     seat.localCardsImage[0]->sprite = "card:heart-ace";
     seat.isVarCard = {true, false, true};
     seat.playWinnerAnimation = false;
+    seat.timerSlider->SetMaxValue(7.f);  // the ring as a last turn left it
+    seat.timerSlider->SetValue(6.f);
 
     seat.ResetPlayer();
     for (ViewElement* e : {seat.dealerGO, seat.seenGO, seat.packGO, seat.winGO,
@@ -225,7 +269,8 @@ TEST_F(SeatDetails, ResetPlayerReturnsTheViewToBeforeAGame) {
     EXPECT_EQ(seat.localCardsImage[0]->sprite, seat.defaultCardSprite);
     EXPECT_EQ(seat.isVarCard, (std::array<bool, 3>{false, false, false}));
     EXPECT_TRUE(seat.playWinnerAnimation);
-    EXPECT_FLOAT_EQ(seat.timerSlider->MaxValue(), 20.f);
+    EXPECT_FLOAT_EQ(seat.timerSlider->MaxValue(), 20.f) << "the seat's own turn time";
+    EXPECT_FLOAT_EQ(seat.timerSlider->Value(), 0.f);
     EXPECT_EQ(seat.winnerTextImage->LocalScale(), (Vec3{0.f, 0.f, 0.f}));
     EXPECT_EQ(seat.winnerTextImage->LocalEulerAngles(), (Vec3{0.f, 0.f, 180.f}));
     EXPECT_EQ(seat.forceSSGO->LocalScale(), (Vec3{0.f, 0.f, 0.f}));

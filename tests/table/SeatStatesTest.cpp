@@ -61,7 +61,6 @@ TEST_F(SeatStates, LocalBarsBySeatState) {
         bool actionBar, waitingBar, sideShowPanel;
     } kCases[] = {
         {"my turn", 2, [](PlayerController& c) { c.myTurnState.MyTurn(); }, true, false, false},
-        {"another's turn", 3, [](PlayerController& c) { c.myTurnState.MyTurn(); }, true, false, false},
         {"waiting, from another seat", 3,
          [](PlayerController& c) { c.waitForMyTurnState.WaitForMyTurn(); }, false, true, false},
         {"pot limit, from another seat", 3,
@@ -75,7 +74,6 @@ TEST_F(SeatStates, LocalBarsBySeatState) {
         {"local show", 2, [](PlayerController& c) { c.userShowState.UserShow(); }, false, true,
          false},
     };
-    table->chaalMenuGO->SetActive(true);  // the case "another's turn" keeps the bar it finds
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         gm->localPlayerChips = 1'000'000;
@@ -83,6 +81,22 @@ TEST_F(SeatStates, LocalBarsBySeatState) {
         EXPECT_EQ(table->chaalMenuGO->ActiveSelf(), c.actionBar);
         EXPECT_EQ(table->chaalNONMenuGO->ActiveSelf(), c.waitingBar);
         EXPECT_EQ(table->sideShowPanelGO->ActiveSelf(), c.sideShowPanel);
+    }
+}
+
+// Another seat's turn is none of the local bars' business, whichever way they stand.
+TEST_F(SeatStates, AnotherSeatsTurnLeavesTheLocalBarsAsTheyAre) {
+    Place(2, R"({"playerId":"local-7","isActive":"true"})");
+    Place(3, R"({"playerId":"p3","isActive":"true"})");
+    gm->localPlayerChips = 1'000'000;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "bars shown" : "bars hidden");
+        for (ViewElement* bar : {table->chaalMenuGO, table->chaalNONMenuGO, table->sideShowPanelGO})
+            bar->SetActive(shown);
+        Controller(3).myTurnState.MyTurn();
+        EXPECT_EQ(table->chaalMenuGO->ActiveSelf(), shown);
+        EXPECT_EQ(table->chaalNONMenuGO->ActiveSelf(), shown);
+        EXPECT_EQ(table->sideShowPanelGO->ActiveSelf(), shown);
     }
 }
 

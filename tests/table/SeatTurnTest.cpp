@@ -58,9 +58,60 @@ TEST_F(SeatTurn, TurnTimerWarningsByElapsedTime) {
         EXPECT_EQ(sound->vibrations, c.tickTocks);
         if (!c.firstFired && !c.secondFired) {
             EXPECT_EQ(seat.timerColorSliderImage->color, seat.normalColor);
+        } else {
+            EXPECT_NE(seat.timerColorSliderImage->color, seat.normalColor) << "a warning flashes";
         }
         Controller(c.seat).waitForMyTurnState.StopTimer();
     }
+}
+
+// The warnings' flashes, sampled where a flash of one loop more or less would show another
+// colour: the first goes black to the alert colour and back, 0.5 s a way, 10 ways (ending black
+// at 5 s); the second starts at the alert colour, 0.15 s a way, 50 ways on the ring (7.5 s) and
+// 10 on its handle (1.5 s), both ending at the alert colour.
+TEST_F(SeatTurn, TurnTimerWarningsFlashTheirColoursForTheirLoops) {
+    Place(2, R"({"playerId":"local-7","maxTimer":"100"})");
+    PlayerElements& seat = Seat(2);
+    Image& ring = *seat.timerColorSliderImage;
+    Image& handle = *seat.timerHandleColorSliderImage;
+    const Color alert = seat.alertColor;
+    const Color black = Color::Black();
+    auto StartAt = [&](float elapsed) {
+        seat.ResetPlayer();
+        Controller(2).myTurnState.StartTimer();
+        seat.timer = elapsed;
+        Frames(1, 0.05f);  // the warning is due at once
+    };
+
+    StartAt(70.f);
+    ASSERT_FALSE(seat.firstTimer);
+    Seconds(0.5);
+    EXPECT_EQ(ring.color, alert);
+    EXPECT_EQ(handle.color, alert);
+    Seconds(0.5);
+    EXPECT_EQ(ring.color, black);
+    Seconds(3.8);  // 4.8 s: on its tenth way back
+    EXPECT_NE(ring.color, black);
+    EXPECT_NE(ring.color, alert);
+    Seconds(0.5);  // 5.3 s: over, left black
+    EXPECT_EQ(ring.color, black);
+    EXPECT_EQ(handle.color, black);
+
+    StartAt(90.f);
+    ASSERT_FALSE(seat.secondTimer);
+    EXPECT_NE(ring.color, seat.normalColor);
+    Seconds(0.15);
+    EXPECT_EQ(ring.color, black);
+    EXPECT_EQ(handle.color, black);
+    Seconds(1.45);  // 1.6 s: the handle is done, the ring goes on
+    EXPECT_EQ(handle.color, alert);
+    EXPECT_NE(ring.color, alert);
+    Seconds(5.8);  // 7.4 s
+    EXPECT_NE(ring.color, alert);
+    Seconds(0.2);  // 7.6 s
+    EXPECT_EQ(ring.color, alert);
+    EXPECT_EQ(handle.color, alert);
+    Controller(2).waitForMyTurnState.StopTimer();
 }
 
 TEST_F(SeatTurn, RingOfTheFirstTurnAfterSittingFlashesAndStopsClean) {
@@ -90,7 +141,9 @@ TEST_F(SeatTurn, StakeLabelOfABet) {
         {"blind bet", R"({"isBlind":"true","amount":"1500","blind":"1"})", false, false, "1.5K",
          "Blind 1"},
         {"blind seen from a rejoin", R"({"isBlind":"true","amount":"100","blind":"3",
-          "preAmount":"50"})", true, true, "50", "Blind "},
+          "preAmount":"50"})", true, true, "50", "Blind"},
+        {"blind show, which counts no blind", R"({"isBlind":"true","amount":"200","blind":"0"})",
+         false, false, "200", "Blind"},
         {"seen bet", R"({"isBlind":"false","amount":"2000","blind":"2"})", false, false, "2.0K",
          "Chaal"},
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 
@@ -201,6 +203,10 @@ TEST_F(TableControls, ResetClearsTheTableForTheNextGame) {
     mark.SetTag("SideShowTag");
     ViewElement* force = view.forcesideshowEffect;
     force->SetActive(true);
+    table->OpenSelectVariationCanvas();  // a chooser the last game left open
+    table->userShowGO->SetActive(true);
+    Animator& chooser = *table->selectVariationCanvas->GetComponent<Animator>();
+    ASSERT_TRUE(chooser.GetBool("isopen"));
 
     table->ResetTableElements();
     EXPECT_FALSE(table->isGamePlaying);
@@ -219,6 +225,8 @@ TEST_F(TableControls, ResetClearsTheTableForTheNextGame) {
     EXPECT_TRUE(mark.IsDestroyed());
     EXPECT_FALSE(view.sideshowEffect->IsDestroyed()) << "the hidden template stays";
     EXPECT_FALSE(force->ActiveSelf());
+    EXPECT_FALSE(chooser.GetBool("isopen"));
+    EXPECT_FALSE(table->userShowGO->ActiveSelf());
 
     table->tableType = "private";
     table->privateTableCodeText->text = "AB12";
@@ -321,20 +329,36 @@ TEST_F(TableControls, SideShowCountdownRunsOnlyWhileOn) {
     EXPECT_EQ(table->sideShowSlider->Value(), 0.f);
 }
 
+// The flash restarts every 0.4 s for as long as the chooser stays: the same point of two loops
+// shows the same colour, never the flash's end colour held.
 TEST_F(TableControls, VariationCountdownFlashesInItsLastThreeSeconds) {
     table->OpenSelectVariationCanvas();
     Image& bar = *table->variationSliderImage;
+    const auto near = [](Color a, Color b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.02f;
+    };
     Seconds(0.5);
-    EXPECT_EQ(table->valriationSliderText->text, "09.50");
+    EXPECT_EQ(table->valriationSliderText->text, "10") << "whole seconds, never \"09.50\"";
     EXPECT_EQ(bar.color, table->variationSliderNormalColor);
     Seconds(6.6);
     EXPECT_FALSE(table->isColorChanging);
     Seconds(0.1);
-    EXPECT_NE(bar.color, table->variationSliderNormalColor);
-    Seconds(3);
+    const Color inFirstLoop = bar.color;
+    EXPECT_NE(inFirstLoop, table->variationSliderNormalColor);
+    for (int loop = 2; loop <= 4; ++loop) {
+        SCOPED_TRACE(loop);
+        Seconds(0.4);
+        EXPECT_TRUE(near(bar.color, inFirstLoop)) << "the flash starts again";
+        EXPECT_FALSE(near(bar.color, table->variationSliderHighlitedColor)) << "it is not held";
+    }
+    Seconds(2);
     EXPECT_FALSE(table->isVariation);
     EXPECT_TRUE(table->isColorChanging);
-    EXPECT_EQ(table->valriationSliderText->text, "00.00");
+    EXPECT_EQ(table->valriationSliderText->text, "0");
+    Seconds(0.05);
+    const Color before = bar.color;
+    Seconds(0.1);
+    EXPECT_NE(bar.color, before) << "the flash goes on past the end of the countdown";
 }
 
 TEST_F(TableControls, PrivateTableCodeIsShared) {

@@ -12,6 +12,7 @@
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
+#include "platform/scene/Slider.h"
 #include "platform/scene/Toggle.h"
 #include "platform/scene/ViewElement.h"
 #include "table/Cards.h"
@@ -25,13 +26,26 @@ namespace {
 
 using TableSceneTree = TableFixture;
 
+// The element a role lives on, whether the role is the element or one of its components.
+ViewElement* ElementOf(ViewElement* element) { return element; }
+ViewElement* ElementOf(Component* component) { return component ? &component->Owner() : nullptr; }
+
+// Each role its own: two roles wired to one object would make one of them drive the other's view.
+void ExpectEachRoleItsOwn(const std::vector<const void*>& roles) {
+    for (std::size_t a = 0; a < roles.size(); ++a) {
+        EXPECT_NE(roles[a], nullptr) << "role " << a;
+        for (std::size_t b = a + 1; b < roles.size(); ++b)
+            EXPECT_NE(roles[a], roles[b]) << "roles " << a << " and " << b;
+    }
+}
+
 // Every role a seat operation or a handler reaches for; a missing one would make an operation
 // silently do nothing on that seat.
 TEST_F(TableSceneTree, EverySeatRoleIsInTheTree) {
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         PlayerElements& s = Seat(i);
-        const void* roles[] = {
+        const std::vector<const void*> roles = {
             s.playerPanelGO, s.playerInviteGO, s.nameText, s.chipsText, s.profileImage,
             s.profileImageBlur, s.dealerGO, s.seenGO, s.packGO, s.forceSSGO,
             s.selectingVariationGO, s.chatHeadPanel, s.chatText, s.cardsGO,
@@ -44,16 +58,29 @@ TEST_F(TableSceneTree, EverySeatRoleIsInTheTree) {
             s.chipsCanvasGroup, s.chipsMovementText, s.bootAmountTransform, s.winnerTextGO,
             s.winningCardText, s.winGO, s.winGO_Particles, s.winnerTextImage,
             s.acceptSideShowGO, s.declineSideShowGO, s.giftButton};
-        for (std::size_t r = 0; r < std::size(roles); ++r) EXPECT_NE(roles[r], nullptr) << r;
+        ExpectEachRoleItsOwn(roles);
         EXPECT_FALSE(s.blackStrip.empty());
         EXPECT_FALSE(s.blackSprites.empty());
         EXPECT_TRUE(s.playerPanelGO->IsDescendantOf(view.players->Owner()));
+        // The seat's views are its own: an operation on seat i never shows on another seat.
+        for (ViewElement* e : {ElementOf(s.nameText), ElementOf(s.chipsText),
+                               ElementOf(s.profileImage), s.dealerGO, s.seenGO, s.packGO,
+                               s.cardsGO, s.cardMainPanel[0], ElementOf(s.timerSlider),
+                               ElementOf(s.timerColorSliderImage), s.turnAnimationGO, s.winGO,
+                               s.acceptSideShowGO, ElementOf(s.giftButton)}) {
+            for (std::size_t j = 0; j < 5; ++j) {
+                if (j == i) continue;
+                EXPECT_FALSE(e->IsDescendantOf(Seat(j).Owner()) ||
+                             e->IsDescendantOf(*Seat(j).playerPanelGO))
+                    << e->Name() << " of seat " << i << " lies in seat " << j;
+            }
+        }
     }
 }
 
 TEST_F(TableSceneTree, EveryTableRoleIsInTheTree) {
     TableElements& t = *table;
-    const void* roles[] = {
+    std::vector<const void*> roles = {
         t.tableInfoGO, t.bootAmountText, t.bootAmountText_Info, t.maxChaalText,
         t.maxChaalText_Info, t.maxPotLimitText, t.maxPotLimitText_Info, t.maxNumberOfBlindText,
         t.forceDeductText, t.forceSideShowCountText, t.privateTableCodeGO,
@@ -72,14 +99,14 @@ TEST_F(TableSceneTree, EveryTableRoleIsInTheTree) {
         t.userSideShowGO, t.userForceSideShowGO, t.leaveCanvas, t.selectVariationCanvas,
         t.variationSliderValue, t.variationSliderImage, t.valriationSliderText, t.chatCanvas,
         t.chatInputField, t.emojiGO, t.giftsGO, t.switchButton, t._cards};
-    for (std::size_t r = 0; r < std::size(roles); ++r) EXPECT_NE(roles[r], nullptr) << r;
-    const void* moves[] = {view.leaveButton, view.leaveConfirmButton, view.leaveCancelButton,
+    const std::vector<const void*> moves = {view.leaveButton, view.leaveConfirmButton, view.leaveCancelButton,
                            view.chatButton, view.chatSendButton, view.chatCloseButton,
                            view.settingsButton, view.storeButton, view.infoButton,
                            view.infoCloseButton, view.shareCodeButton, view.emojiCloseButton,
                            view.giftCloseButton, view.localButtons, view.nonLocalButtons,
                            view.liveButton, view.sideshowEffect, view.forcesideshowEffect};
-    for (std::size_t r = 0; r < std::size(moves); ++r) EXPECT_NE(moves[r], nullptr) << r;
+    roles.insert(roles.end(), moves.begin(), moves.end());
+    ExpectEachRoleItsOwn(roles);
     EXPECT_EQ(view.variationButtons.size(), view.variationTypes.size());
     EXPECT_EQ(view.presetChatButtons.size(), view.presetChatLabels.size());
     EXPECT_EQ(view.localGiftButtons.size(), view.localGiftNames.size());

@@ -25,7 +25,9 @@ TEST(WireText, DecimalNumbersAndFlags) {
     EXPECT_FLOAT_EQ(WireFloat("15", "f"), 15.f);
     EXPECT_FLOAT_EQ(WireFloat("7.25", "f"), 7.25f);
     EXPECT_FLOAT_EQ(WireFloat("-0.5", "f"), -0.5f);
-    for (const char* bad : {"", "1e3", "x", "1.2.3", " 2"}) {
+    for (const char* bad : {"", "1e3", "x", "1.2.3", " 2", "inf", "-inf", "nan", "infinity",
+                            "INF", "+nan",
+                            "9999999999999999999999999999999999999999999999999"}) {
         EXPECT_THROW(WireFloat(bad, "timer"), WireValueError) << bad;
     }
     for (const char* yes : {"true", "True", "TRUE"}) EXPECT_TRUE(WireBool(yes, "f")) << yes;

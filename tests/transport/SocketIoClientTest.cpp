@@ -29,3 +29,27 @@ TEST(SocketIoClient, AnUnusableCaFileIsAConfigurationError) {
 
 }  // namespace
 }  // namespace kp
+
+namespace kp {
+namespace {
+
+TEST(SocketIoClient, TheOpenPacketsTimesAreHeldToSaneBounds) {
+  struct Case {
+    std::int64_t interval, timeout;
+    std::chrono::milliseconds deadline;
+  } cases[] = {
+      {25000, 20000, std::chrono::milliseconds(45000)},
+      {INT64_MAX, INT64_MAX, 2 * SocketIoClient::kLongestPingTime},
+      {INT64_MAX - 1, 1, SocketIoClient::kLongestPingTime + SocketIoClient::kShortestPingTime},
+      {1, 1, 2 * SocketIoClient::kShortestPingTime},
+  };
+  for (const auto& c : cases) {
+    EngineIoHandshake open;
+    open.pingInterval = c.interval;
+    open.pingTimeout = c.timeout;
+    EXPECT_EQ(SocketIoClient::PingDeadline(open), c.deadline) << c.interval << " " << c.timeout;
+  }
+}
+
+}  // namespace
+}  // namespace kp

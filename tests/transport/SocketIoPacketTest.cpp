@@ -66,6 +66,8 @@ TEST(SocketIoPacket, RefusesMalformedFrames) {
            "42[]", "42[1]", "42{\"a\":1}", "42[\"x\",{\"a\" 1}]", "42[\"x\"] trailing",
            "42[\"x\",{\"a\":1}", "42[\"x\\ud800\"]junk", "40{broken", "44", "43[1]",
            "4299999999999999999999999[\"x\"]",
+           // Only events and acks carry an ack id: elsewhere a digit is no id to drop.
+           "411", "407{\"sid\":\"x\"}", "440{\"message\":\"no\"}",
        }) {
     EXPECT_FALSE(SocketIoPacket::Decode(frame)) << frame;
   }

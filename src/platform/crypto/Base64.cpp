@@ -173,6 +173,13 @@ void Base64::DecodeInto(std::string_view text, std::string& out) {
     out.clear();
     throw CipherError("Base64 text holds a character outside the Base64 alphabet");
   }
+  // The bits the padding drops are zero in the one Base64 text of these bytes; set, the text
+  // was damaged and would decode to what it never said.
+  const std::uint32_t dropped = padding == 2 ? 0xFFFF00u : (padding == 1 ? 0xFF0000u : 0u);
+  if (word & dropped) {
+    out.clear();
+    throw CipherError("Base64 text has bits set beyond its last byte");
+  }
   out.resize(groups * 3 - padding);
 }
 

@@ -155,15 +155,20 @@ std::string EncDec::Encrypt(std::string_view plainText) const {
 }
 
 std::string EncDec::Decrypt(std::string_view cipherText) const {
+  std::string text;
+  DecryptInto(cipherText, text);
+  return text;
+}
+
+void EncDec::DecryptInto(std::string_view cipherText, std::string& text) const {
+  text.clear();
   if (cipherText.empty()) throw ArgumentError("cipherText", "must not be empty");
   thread_local std::string bytes;
   Base64::DecodeInto(cipherText, bytes);
   CheckWholeBlocks(bytes);
-  std::string text;
   RunMessage(ThreadContexts(serial_, key_, iv_).dec.get(), iv_, false, bytes, text,
              kSpareCapacity);
   DropBom(text);
-  return text;
 }
 
 std::string EncDec::AESEncrypt(std::string_view plainText, std::string_view Key,

@@ -34,6 +34,9 @@ class EncDec {
   // The result keeps at least kSpareCapacity bytes of capacity beyond its size, so a JSON parser
   // that reads ahead can parse it in place without copying.
   std::string Decrypt(std::string_view cipherText) const;
+  // The same into `text`, whose capacity is kept from message to message: no allocation once it
+  // has grown to the size of the messages. `text` is emptied when this throws.
+  void DecryptInto(std::string_view cipherText, std::string& text) const;
 
   // The same with a key and IV given per call (key of 16, 24 or 32 bytes, IV of 16). Checks in
   // this order: the text ("plainText" / "cipherText"), for decryption the Base64, then the key

@@ -8,6 +8,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/desktop/TextLines.h"
+#include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/CanvasGroup.h"
 #include "platform/scene/Image.h"
@@ -66,6 +67,13 @@ WindowAlert::WindowAlert(ViewElement& layer) {
   auto& dim = panel.AddComponent<Image>();
   dim.color = kDim;
   dim.raycastTarget = true;
+  // A popup by the house convention, so the back key closes it as its last button would (the
+  // "no" of a question), and nothing behind it reacts meanwhile.
+  auto& animator = panel.AddComponent<Animator>();
+  animator.onChanged.AddListener([this, &animator] {
+    if (showing_ && !animator.GetBool(Animator::kOpenFlag) && !current_.buttons.empty())
+      Press(current_.buttons.size() - 1);
+  });
   ViewElement& box = panel.CreateChild("Box");
   auto& boxImage = box.AddComponent<Image>();
   boxImage.sprite = "ui:panel";
@@ -113,6 +121,7 @@ void WindowAlert::ShowNext() {
   Fill(current_);
   if (ViewElement* layer = panel->Parent()) layer->SetAsLastSibling();
   panel->SetActive(true);
+  panel->GetComponent<Animator>()->SetBool(Animator::kOpenFlag, true);
   auto& group = *panel->GetComponent<CanvasGroup>();
   group.alpha = 0.f;
   Tweens::Fade(group, 1.f, kFadeSeconds).SetUnscaledTime();
@@ -172,6 +181,7 @@ void WindowAlert::Press(std::size_t index) {
   ViewElement* panel = panel_.Get();
   if (panel) {
     Tweens::Kill(*panel);
+    panel->GetComponent<Animator>()->SetBool(Animator::kOpenFlag, false);
     panel->SetActive(false);
   }
   if (onPress) {

@@ -215,6 +215,17 @@ JsonDocument JsonDocument::Parse(std::string_view text) {
   return JsonDocument(std::move(impl));
 }
 
+JsonDocument JsonDocument::Parse(std::string_view text, JsonDocument&& reuse, bool padded) {
+  auto impl = std::move(reuse.impl_);
+  if (!impl) impl = std::make_unique<Impl>();
+  if (auto error = ThreadParser()
+                       .parse_into_document(impl->document, text.data(), text.size(), !padded)
+                       .get(impl->root)) {
+    ThrowParseError(error);
+  }
+  return JsonDocument(std::move(impl));
+}
+
 void JsonDocument::ParseTransientImpl(std::string_view text, bool padded, void* context,
                                       void (*use)(void*, JsonValue)) {
   thread_local int depth = 0;
@@ -233,6 +244,7 @@ void JsonDocument::ParseTransientImpl(std::string_view text, bool padded, void* 
 }
 
 JsonDocument::JsonDocument(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+JsonDocument::JsonDocument() = default;
 JsonDocument::JsonDocument(JsonDocument&&) noexcept = default;
 JsonDocument& JsonDocument::operator=(JsonDocument&&) noexcept = default;
 JsonDocument::~JsonDocument() = default;

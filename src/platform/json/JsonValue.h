@@ -129,10 +129,17 @@ class JsonDocument {
   static void ParseTransient(std::string_view text, bool padded, F&& use) {
     ParseTransientImpl(text, padded, &use, [](void* f, JsonValue root) { (*static_cast<F*>(f))(root); });
   }
+  // Parses `text` into `reuse`'s storage, grown only when the text is larger than any before it
+  // (an empty `reuse` starts fresh); views into the previous tree are invalid afterwards. `text`
+  // may be read up to kPadding bytes past its end when `padded` is set. On JsonError `reuse` is
+  // left empty.
+  static JsonDocument Parse(std::string_view text, JsonDocument&& reuse, bool padded = false);
+
   // Whether the characters of `s` can be read in place (spare capacity of kPadding bytes).
   static bool HasPadding(const std::string& s) { return s.capacity() - s.size() >= kPadding; }
   static constexpr std::size_t kPadding = 64;
 
+  JsonDocument();  // holds nothing: its root is missing
   JsonDocument(JsonDocument&&) noexcept;
   JsonDocument& operator=(JsonDocument&&) noexcept;
   ~JsonDocument();

@@ -113,6 +113,7 @@ void JsonWriter::Int(std::int64_t value) {
 
 void JsonWriter::Double(double value) {
   if (!std::isfinite(value)) return Null();
+  if (value == 0 && std::signbit(value)) return Raw("-0.0");  // "-0" would read back as 0
   Separate();
   std::array<char, 32> buf;
   auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value).ptr;

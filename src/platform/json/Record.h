@@ -51,6 +51,8 @@ struct RecordField {
   std::string_view name;
   M R::*member;
 };
+template <class R, class M>  // spelled out for compilers without deduction for aggregates
+RecordField(std::string_view, M R::*) -> RecordField<R, M>;
 
 template <class T>
 concept Record = requires { RecordFields(std::type_identity<T>{}); };

@@ -7,6 +7,7 @@
 #include "platform/scene/CanvasGroup.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
+#include "platform/scene/PopupStack.h"
 #include "platform/scene/Slider.h"
 #include "platform/scene/Toggle.h"
 #include "platform/scene/ViewElement.h"
@@ -63,10 +64,32 @@ ViewElement* InputRouter::HitTest(Vec2 canvasPoint) const {
     if (!*it) continue;
     if (ViewElement* top = HitIn(**it, canvasPoint)) {
       ViewElement* control = ControlOf(top);
-      return control && Usable(*control) ? control : nullptr;
+      return control && Usable(*control) && Admitted(*control) ? control : nullptr;
     }
   }
   return nullptr;
+}
+
+bool InputRouter::Admitted(const ViewElement& e) const { return !popups_ || popups_->Admits(e); }
+
+bool InputRouter::Key(std::string_view name) {
+  if (name.empty()) return false;
+  std::vector<ViewElement*> roots = roots_();
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    if (!*it) continue;
+    ViewElement* target = nullptr;
+    // The last match in draw order is the one drawn on top.
+    (*it)->ForEach([&](ViewElement& e) {
+      const Button* b = e.GetComponent<Button>();
+      const Toggle* t = e.GetComponent<Toggle>();
+      const bool named = (b && b->shortcut == name) || (t && t->shortcut == name);
+      if (named && Usable(e) && Admitted(e)) target = &e;
+    });
+    if (!target) continue;
+    if (auto* button = target->GetComponent<Button>()) return button->Click();
+    if (auto* toggle = target->GetComponent<Toggle>()) return toggle->Click();
+  }
+  return false;
 }
 
 void InputRouter::PointerDown(Vec2 p) {

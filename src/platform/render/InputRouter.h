@@ -7,6 +7,9 @@
 // press; a slider follows the pointer while it is down; an input field takes the keyboard
 // focus until another press lands elsewhere.
 //
+// While a popup is open (PopupStack) presses and shortcuts reach only that popup and what is
+// drawn above the scene; a press elsewhere does nothing.
+//
 // Owned by the window (or a test); holds only weak references into the trees it is given.
 
 #include <functional>
@@ -20,13 +23,16 @@
 namespace kp {
 
 class InputField;
+class PopupStack;
 class ViewElement;
 
 class InputRouter {
  public:
   // The trees to route to, bottom first (the active scene, then the persistent root).
   using Roots = std::function<std::vector<ViewElement*>()>;
-  explicit InputRouter(Roots roots) : roots_(std::move(roots)) {}
+  // popups (may be null) makes open popups modal; it must outlive the router.
+  explicit InputRouter(Roots roots, const PopupStack* popups = nullptr)
+      : roots_(std::move(roots)), popups_(popups) {}
 
   // The element that would take a press at the canvas point, or null (nothing there, or
   // something that takes no input covers it).
@@ -41,6 +47,9 @@ class InputRouter {
   void Backspace();
   void Enter();
   void DropFocus();
+  // A key pressed outside any text field, by name: presses the topmost shown, usable button or
+  // toggle whose shortcut it is. Returns whether one took it.
+  bool Key(std::string_view name);
 
   // The button held down (for its pressed look), the focused field; null when none.
   ViewElement* Pressed() const { return pressed_.Get(); }
@@ -49,8 +58,10 @@ class InputRouter {
  private:
   ViewElement* HitIn(ViewElement& element, Vec2 p) const;
   void DragSlider(Vec2 p);
+  bool Admitted(const ViewElement& e) const;
 
   Roots roots_;
+  const PopupStack* popups_;
   ElementRef pressed_;
   ElementRef dragged_;
   ElementRef focused_;

@@ -11,6 +11,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/render/CanvasGeometry.h"
+#include "platform/render/FrameSignature.h"
 #include "platform/render/InputRouter.h"
 #include "platform/render/ViewRenderer.h"
 #include "platform/scene/Scene.h"
@@ -38,6 +39,25 @@ bool GpuPresent() {
 
 }  // namespace
 
+std::string KeyName(int keyCode) {
+  switch (keyCode) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS:  // "+" without the shift on most layouts
+    case SDLK_KP_PLUS:
+      return "+";
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return "-";
+    case SDLK_SPACE:
+      return "space";
+    default:
+      break;
+  }
+  if ((keyCode >= SDLK_a && keyCode <= SDLK_z) || (keyCode >= SDLK_0 && keyCode <= SDLK_9))
+    return std::string(1, static_cast<char>(keyCode));
+  return {};
+}
+
 RenderWindow::RenderWindow(Engine& engine, SceneManager& scenes, RenderWindowOptions options)
     : engine_(engine), scenes_(scenes) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) Fail("SDL video");
@@ -55,7 +75,7 @@ RenderWindow::RenderWindow(Engine& engine, SceneManager& scenes, RenderWindowOpt
     if (Scene* scene = scenes_.ActiveScene()) roots.push_back(&scene->Root());
     roots.push_back(&scenes_.PersistentRoot());
     return roots;
-  });
+  }, &scenes_.Popups());
   // Keyboard text only while a field has the focus (no on-screen keyboard otherwise).
   SDL_StopTextInput();
 }
@@ -106,7 +126,22 @@ void RenderWindow::OpenWindow(const RenderWindowOptions& requested) {
 
 void RenderWindow::Frame() {
   PumpEvents();
-  Draw();
+  if (FrameChanged()) Draw();
+}
+
+std::vector<ViewElement*> RenderWindow::Roots() const {
+  std::vector<ViewElement*> roots;
+  if (Scene* scene = scenes_.ActiveScene()) roots.push_back(&scene->Root());
+  roots.push_back(&scenes_.PersistentRoot());
+  return roots;
+}
+
+bool RenderWindow::FrameChanged() {
+  const std::uint64_t signature = FrameSignature(Roots(), input_.get());
+  const bool changed = repaint_ || signature != shownSignature_;
+  shownSignature_ = signature;
+  repaint_ = false;
+  return changed;
 }
 
 void RenderWindow::PumpEvents() {
@@ -170,6 +205,10 @@ void RenderWindow::HandleEvent(const SDL_Event& event) {
 
 void RenderWindow::HandleWindowEvent(const SDL_Event& event) {
   switch (event.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      repaint_ = true;
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       minimised_ = true;
       engine_.SetApplicationPaused(true);
@@ -177,6 +216,7 @@ void RenderWindow::HandleWindowEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
     case SDL_WINDOWEVENT_SHOWN:
+      repaint_ = true;
       if (minimised_) {
         minimised_ = false;
         engine_.SetApplicationPaused(false);
@@ -201,6 +241,7 @@ void RenderWindow::HandleKey(const SDL_Event& event) {
         break;
       }
       backKeyDown_ = true;
+      scenes_.Back();
       onBackKey.Invoke();
       break;
     case SDLK_BACKSPACE:
@@ -211,6 +252,8 @@ void RenderWindow::HandleKey(const SDL_Event& event) {
       input_->Enter();
       break;
     default:
+      // A letter typed into a field is text, not a move.
+      if (!input_->Focused()) input_->Key(KeyName(event.key.keysym.sym));
       break;
   }
 }
@@ -227,10 +270,7 @@ void RenderWindow::FollowFocus() {
 
 void RenderWindow::Draw() {
   const Uint64 start = SDL_GetPerformanceCounter();
-  std::vector<ViewElement*> roots;
-  if (Scene* scene = scenes_.ActiveScene()) roots.push_back(&scene->Root());
-  roots.push_back(&scenes_.PersistentRoot());
-  view_->DrawFrame(roots, input_.get());
+  view_->DrawFrame(Roots(), input_.get());
   SDL_RenderPresent(renderer_);
   const double ms = static_cast<double>(SDL_GetPerformanceCounter() - start) * 1000.0 /
                     static_cast<double>(SDL_GetPerformanceFrequency());
@@ -251,10 +291,9 @@ double RenderWindow::DrawMilliseconds(double percentile) const {
 
 bool RenderWindow::SaveScreenshot(const std::filesystem::path& path) {
   // What a presented frame held is gone on most renderers: draw it once more, unpresented.
-  std::vector<ViewElement*> roots;
-  if (Scene* scene = scenes_.ActiveScene()) roots.push_back(&scene->Root());
-  roots.push_back(&scenes_.PersistentRoot());
-  view_->DrawFrame(roots, input_.get());
+  view_->DrawFrame(Roots(), input_.get());
+  // The back buffer now holds an unpresented frame: the next Frame() presents a fresh one.
+  repaint_ = true;
   int w = 0;
   int h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {

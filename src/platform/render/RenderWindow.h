@@ -2,8 +2,8 @@
 // The desktop window: an SDL2 window and renderer showing the 1280 x 720 canvas, letterboxed
 // when the window has another shape. Once per frame, after Engine::Step, the app calls Frame():
 // SDL's events go to the InputRouter (mouse and touch presses, keyboard text for a focused
-// input field), Escape becomes the back key (while a field has the focus it only takes the
-// focus away), minimising and restoring the window become the
+// input field, other keys as shortcuts of buttons), Escape becomes the back key
+// (SceneManager::Back; while a field has the focus it only takes the focus away), minimising and restoring the window become the
 // engine's pause and resume, closing the window asks the program to quit; then the active
 // scene's tree and the persistent root (toasts, alerts) are drawn and presented.
 //
@@ -12,6 +12,7 @@
 // when SDL cannot open a window or a renderer, or the fonts are missing.
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,7 @@ namespace kp {
 class Engine;
 class InputRouter;
 class SceneManager;
+class ViewElement;
 class ViewRenderer;
 
 struct RenderWindowOptions {
@@ -44,6 +46,10 @@ struct RenderWindowOptions {
   std::filesystem::path fontFolder = DefaultFontFolder();
 };
 
+// The InputRouter's name of an SDL key code ("a".."z", "0".."9", "+", "-", "space"); empty for
+// a key that presses nothing.
+std::string KeyName(int keyCode);
+
 class RenderWindow {
  public:
   RenderWindow(Engine& engine, SceneManager& scenes, RenderWindowOptions options = {});
@@ -51,7 +57,8 @@ class RenderWindow {
   RenderWindow(const RenderWindow&) = delete;
   RenderWindow& operator=(const RenderWindow&) = delete;
 
-  // PumpEvents() then Draw(): the app's one call per frame.
+  // PumpEvents() then, when the frame would differ from the one on the screen (FrameSignature)
+  // or the window needs painting again, Draw(): the app's one call per frame.
   void Frame();
   void PumpEvents();
   void Draw();
@@ -77,6 +84,8 @@ class RenderWindow {
   static constexpr std::size_t kMeasuredDraws = 600;
   double DrawMilliseconds(double percentile) const;
   std::size_t DrawsMeasured() const { return std::min(draws_, kMeasuredDraws); }
+  // Draws since the window opened.
+  std::size_t Draws() const { return draws_; }
 
   InputRouter& Input() { return *input_; }
   ViewRenderer& Renderer() { return *view_; }
@@ -91,6 +100,8 @@ class RenderWindow {
   void HandleKey(const SDL_Event& event);
   Vec2 EventToCanvas(float windowX, float windowY) const;
   void FollowFocus();
+  std::vector<ViewElement*> Roots() const;
+  bool FrameChanged();
 
   Engine& engine_;
   SceneManager& scenes_;
@@ -103,6 +114,8 @@ class RenderWindow {
   bool backKeyDown_ = false;
   bool minimised_ = false;
   bool textInput_ = false;
+  bool repaint_ = true;  // the window lost what it showed (first frame, exposed, resized)
+  std::uint64_t shownSignature_ = 0;
   std::vector<double> drawTimes_;  // a ring of the last kMeasuredDraws
   std::size_t draws_ = 0;
 };

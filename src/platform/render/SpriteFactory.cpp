@@ -504,13 +504,19 @@ bool SpriteFactory::PaintCard(std::string_view face, PixelCanvas& c) {
     PaintCardBack(c);
     return true;
   }
+  // "<suit>-<rank>", with ":4" for the four-colour deck (clubs green, diamonds blue).
+  const bool fourColour = face.size() > 2 && face.substr(face.size() - 2) == ":4";
+  if (fourColour) face.remove_suffix(2);
   const std::size_t dash = face.find('-');
   if (dash == std::string_view::npos) return false;
-  const std::string suit = SuitText(face.substr(0, dash));
+  const std::string_view suitName = face.substr(0, dash);
+  const std::string suit = SuitText(suitName);
   const std::string rank = RankText(face.substr(dash + 1));
   if (suit.empty() || rank.empty()) return false;
-  const bool red = face.substr(0, dash) == "heart" || face.substr(0, dash) == "diamond";
-  const Color ink = red ? kRed : kInk;
+  const bool red = suitName == "heart" || suitName == "diamond";
+  Color ink = red ? kRed : kInk;
+  if (fourColour && suitName == "club") ink = Color::FromBytes(20, 130, 55);
+  if (fourColour && suitName == "diamond") ink = Color::FromBytes(30, 85, 200);
   const float w = W(c);
   const float h = H(c);
   const float r = w * 0.09f;
@@ -549,7 +555,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
     return true;
   }
   using Painter = void (*)(PixelCanvas&);
-  static constexpr std::array<std::pair<std::string_view, Painter>, 21> kPainters = {{
+  static constexpr std::array<std::pair<std::string_view, Painter>, 22> kPainters = {{
       {"table:backdrop", PaintBackdrop},
       {"table:rail", PaintRail},
       {"table:felt", PaintFelt},
@@ -563,6 +569,11 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
          c.Fill(Box(c, 1.5f, H(c) * 0.2f - 1.5f), Color::White());
        }},
       {"ui:ring", [](PixelCanvas& c) { c.Fill(Ring(Box(c, 4.f, std::min(14.f, H(c) / 4)), 3.f), Color::White()); }},
+      {"ui:turnring", [](PixelCanvas& c) {
+         const float r = Small(c) / 2 - 5.f;
+         c.Fill([&](float x, float y) { return std::fabs(CircleDistance(x, y, W(c) / 2, H(c) / 2, r)) - 4.f; },
+                Color::White());
+       }},
       {"ui:dot", [](PixelCanvas& c) {
          c.Fill([&](float x, float y) { return CircleDistance(x, y, W(c) / 2, H(c) / 2, Small(c) / 2 - 0.5f); },
                 Color::White());

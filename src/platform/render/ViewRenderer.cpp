@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/render/CanvasGeometry.h"
+#include "platform/render/FrameSignature.h"
 #include "platform/render/InputRouter.h"
 #include "platform/render/RichText.h"
 #include "platform/scene/Button.h"
@@ -536,11 +537,12 @@ void ViewRenderer::DrawInputField(ViewElement& e, const Look& look) {
   const int fontSize = std::max(8, static_cast<int>(e.Size().y * 0.45f));
   const Color ink = Shaded(empty ? Color{0.45f, 0.45f, 0.5f} : Color{0.08f, 0.08f, 0.1f},
                            look.alpha, look.dim);
-  const bool caret = focused && (SDL_GetTicks() / 500) % 2 == 0;
+  const bool caret = focused && CaretShown();
   const std::string shown = empty ? (caret ? std::string("|") : field->placeholder)
                                   : field->Text() + (caret ? "|" : "");
   if (shown.empty()) return;
-  const float margin = std::min(10.f, e.Size().x * 0.1f);
+  // Clear of the field's rounded ends, so the first letter shows whole.
+  const float margin = std::min(e.Size().y * 0.3f, e.Size().x * 0.1f);
   DrawText(e, shown, fontSize, false, ink, static_cast<int>(TextAlign::MiddleLeft), true, margin);
 }
 

@@ -13,8 +13,13 @@ namespace kp {
 // The animation-state holder: named bool flags ("isopen"), triggers and a current state name.
 // The animations themselves are the renderer's (or a scene's) business: they read the flags and
 // triggers, or listen to onChanged, and set the state name.
+//
+// The flag "isopen" is the popup convention: its changes go to the scene manager's PopupStack,
+// which makes the panel modal while it is open.
 class Animator : public CloneableComponent<Animator> {
  public:
+  static constexpr std::string_view kOpenFlag = "isopen";
+
   Event<> onChanged;  // after every flag, trigger or state change
 
   void SetBool(std::string_view name, bool value);
@@ -29,6 +34,8 @@ class Animator : public CloneableComponent<Animator> {
   const std::map<std::string, bool, std::less<>>& Flags() const { return flags_; }
 
  private:
+  void ReportOpen(bool open);
+
   std::map<std::string, bool, std::less<>> flags_;
   std::set<std::string, std::less<>> triggers_;
   std::string state_;

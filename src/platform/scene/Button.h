@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/Event.h"
 #include "platform/scene/Component.h"
 
@@ -9,6 +11,8 @@ namespace kp {
 class Button : public CloneableComponent<Button> {
  public:
   bool interactable = true;
+  // The key that presses it, as InputRouter::Key names keys ("p", "+", "space"); empty: none.
+  std::string shortcut;
   Event<> onClick;
 
   // Runs the listeners when the button can be used (interactable, shown, no canvas group above

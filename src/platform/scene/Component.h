@@ -21,6 +21,8 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   ViewElement& Owner() const { return *owner_; }
+  // False for a copy not yet attached to an element.
+  bool HasOwner() const { return owner_ != nullptr; }
   Engine& GetEngine() const;
 
   virtual void Awake() {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ class Scene : public TaskOwner {
   ViewElement& Root() { return *root_; }
   SceneManager& Manager() { return manager_; }
 
+  // What the back key does in this scene when no popup is open (see PopupStack).
+  void SetBackAction(std::function<void()> action) { backAction_ = std::move(action); }
+  const std::function<void()>& BackAction() const { return backAction_; }
+
  private:
   friend class SceneManager;
   Scene(SceneManager& manager, std::string name);
@@ -28,6 +33,7 @@ class Scene : public TaskOwner {
   SceneManager& manager_;
   std::string name_;
   std::unique_ptr<ViewElement> root_;
+  std::function<void()> backAction_;
 };
 
 }  // namespace kp

@@ -9,6 +9,7 @@
 
 #include "platform/core/Event.h"
 #include "platform/core/Subscription.h"
+#include "platform/scene/PopupStack.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/ViewElement.h"
 
@@ -54,6 +55,11 @@ class SceneManager {
   // First shown element of that name, or the element at that path ("a/b") below a root.
   ViewElement* Find(std::string_view nameOrPath) const;
 
+  // The open popups of every tree and the back key (see PopupStack).
+  PopupStack& Popups() { return popups_; }
+  const PopupStack& Popups() const { return popups_; }
+  bool Back() { return popups_.Back(); }
+
   // After a scene's builder ran.
   Event<Scene&> onSceneLoaded;
 
@@ -64,6 +70,7 @@ class SceneManager {
   void Switch(const std::string& name);
 
   Engine& engine_;
+  PopupStack popups_{*this};
   std::map<std::string, Builder, std::less<>> builders_;
   std::unique_ptr<ViewElement> persistent_;
   std::unique_ptr<Scene> active_;

@@ -37,6 +37,7 @@ class Toggle : public Component {
   std::unique_ptr<Component> Clone() const override;
 
   bool interactable = true;
+  std::string shortcut;  // as on a Button
   Event<bool> onValueChanged;
 
   bool IsOn() const { return isOn_; }

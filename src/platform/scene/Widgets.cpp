@@ -5,6 +5,7 @@
 #include "platform/scene/Button.h"
 #include "platform/scene/CanvasGroup.h"
 #include "platform/scene/InputField.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/scene/Slider.h"
 #include "platform/scene/Toggle.h"
 #include "platform/scene/ViewElement.h"
@@ -182,6 +183,16 @@ void Animator::SetBool(std::string_view name, bool value) {
   else
     it->second = value;
   onChanged.Invoke();
+  if (name == kOpenFlag) ReportOpen(value);
+}
+
+void Animator::ReportOpen(bool open) {
+  SceneManager* scenes = HasOwner() ? Owner().Scenes() : nullptr;
+  if (!scenes) return;
+  if (open)
+    scenes->Popups().Opened(Owner());
+  else
+    scenes->Popups().Closed(Owner());
 }
 
 bool Animator::GetBool(std::string_view name) const {

@@ -1,5 +1,8 @@
 #include "platform/socketio/SocketIoClient.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <simdjson.h>
 #include <spdlog/spdlog.h>
 
@@ -17,7 +20,9 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <deque>
 #include <mutex>
@@ -37,6 +42,12 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace ssl = asio::ssl;
+
+// The open packet's times, held where a deadline made of them can neither overflow nor vanish.
+std::chrono::milliseconds SaneTime(std::int64_t ms) {
+  return std::clamp(std::chrono::milliseconds(ms), SocketIoClient::kShortestPingTime,
+                    SocketIoClient::kLongestPingTime);
+}
 using tcp = asio::ip::tcp;
 // The io_context's own executor type instead of the type-erased default: every read completion
 // copies executors several times, and erasing them costs more than the rest of the read.
@@ -227,29 +238,65 @@ Item EventItem(std::string event, std::string argument) {
 
 class Inbox {
  public:
-  void Push(Item item) {
+  explicit Inbox(std::size_t limit) : limit(std::max<std::size_t>(limit, 1)) {}
+
+  // Queues `item` whatever the count; false once the events queued have reached the limit.
+  bool Push(Item item) {
     std::lock_guard lock(mutex);
+    if (!item.isState) ++events;
     items.push_back(std::move(item));
     filled.store(true, std::memory_order_release);
+    return events < limit;
+  }
+  // Keeps `resume` for the next TakeAll while the inbox is full; false (and `resume` unused)
+  // when TakeAll has made room since the Push that filled it.
+  bool WaitForRoom(std::function<void()> resume) {
+    std::lock_guard lock(mutex);
+    if (events < limit) return false;
+    waiting.push_back(std::move(resume));
+    return true;
   }
   // An empty inbox is seen without taking the lock, so a frame with nothing new costs nothing.
   void TakeAll(std::vector<Item>& out) {
     if (!filled.load(std::memory_order_acquire)) return;
+    std::vector<std::function<void()>> resumes;
+    {
+      std::lock_guard lock(mutex);
+      out.swap(items);
+      events = 0;
+      resumes.swap(waiting);
+      filled.store(false, std::memory_order_relaxed);
+    }
+    for (auto& resume : resumes) resume();
+  }
+  std::size_t Events() const {
     std::lock_guard lock(mutex);
-    out.swap(items);
-    filled.store(false, std::memory_order_relaxed);
+    return events;
+  }
+  bool Waiting() const {
+    std::lock_guard lock(mutex);
+    return !waiting.empty();
+  }
+  // A waiting reader keeps its session, whose sockets must go before their io_context does.
+  void DropWaiting() {
+    std::vector<std::function<void()>> resumes;
+    std::lock_guard lock(mutex);
+    resumes.swap(waiting);
   }
 
  private:
-  std::mutex mutex;
+  const std::size_t limit;
+  mutable std::mutex mutex;
   std::vector<Item> items;
+  std::size_t events = 0;
+  std::vector<std::function<void()>> waiting;  // readers stopped on a full inbox
   std::atomic<bool> filled{false};
 };
 
 class Session;
 
-// One wanted connection, from Connect() to Close(): it owns the attempts (one Session each), the
-// backoff between them and the emits that wait for the next attempt. Network thread only.
+// One wanted connection, from Connect() to Close(): it owns the attempts (one Session each) and
+// the backoff between them. Network thread only.
 class Link : public std::enable_shared_from_this<Link> {
  public:
   Link(asio::io_context& io, ssl::context& tls, WssAddress address, const SocketIoSettings& settings,
@@ -264,10 +311,13 @@ class Link : public std::enable_shared_from_this<Link> {
   void Send(std::string frame);
   void OnReady(Session& session);
   void OnEnded(Session& session, bool wasReady);
-  void Push(Item item) {
+  void OnCertificateFailed(const std::string& reason);
+  // False once the inbox is full: the reader waits for room before reading more.
+  bool Push(Item item) {
     item.generation = generation;
-    inbox.Push(std::move(item));
+    return inbox.Push(std::move(item));
   }
+  bool WaitForRoom(std::function<void()> resume) { return inbox.WaitForRoom(std::move(resume)); }
 
   asio::io_context& io;
   ssl::context& tls;
@@ -285,7 +335,6 @@ class Link : public std::enable_shared_from_this<Link> {
   std::uint32_t failedAttempts = 0;
   bool wanted = true;
   std::shared_ptr<Session> current;
-  std::deque<std::string> pending;
 };
 
 // One attempt: resolve, TCP, TLS, WebSocket, Engine.IO open, Socket.IO connect, then frames until
@@ -309,6 +358,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void OnTlsHandshake(beast::error_code ec);
   void OnWebSocketHandshake(beast::error_code ec);
   void ReadNext();
+  void ReadWhenThereIsRoom();
   void OnRead(beast::error_code ec, std::size_t bytes);
   void ReadFailed(beast::error_code ec);
   void Handle(SocketIoPacket& packet);
@@ -317,6 +367,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void CloseWebSocket();
   void Arm(std::chrono::milliseconds timeout, const char* what);
   void Fail(beast::error_code ec, const char* step);
+  // The reason when a TLS handshake failed on the server's certificate.
+  std::optional<std::string> CertificateFailure(const beast::error_code& ec);
   void End();
 
   std::weak_ptr<Link> link;
@@ -331,6 +383,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::int64_t maxPayload = 1000000;
   std::chrono::milliseconds pingDeadline{0};
   bool upgraded = false;
+  bool inboxFull = false;  // the last event read filled the inbox
   bool ready = false;
   bool writing = false;
   bool closing = false;
@@ -345,7 +398,6 @@ void Link::Start() {
 
 void Link::Stop(bool graceful) {
   wanted = false;
-  pending.clear();
   reconnectTimer.cancel();
   if (!current) return;
   if (graceful) {
@@ -360,17 +412,16 @@ void Link::Send(std::string frame) {
   if (current && current->IsReady()) {
     current->Write(std::move(frame));
   } else {
-    pending.push_back(std::move(frame));
+    // Held for the next session it would reach a server that does not know the player yet (his
+    // "play" comes again on reconnect) and would be refused there: a move made while the
+    // connection is down is not delivered.
+    spdlog::info("socket.io: the connection is down, an emit of {} bytes is dropped", frame.size());
   }
 }
 
-void Link::OnReady(Session& session) {
+void Link::OnReady(Session&) {
   failedAttempts = 0;
   Push(StateItem(true));
-  while (!pending.empty()) {
-    session.Write(std::move(pending.front()));
-    pending.pop_front();
-  }
 }
 
 void Link::OnEnded(Session& session, bool wasReady) {
@@ -378,6 +429,17 @@ void Link::OnEnded(Session& session, bool wasReady) {
   const auto keep = std::move(current);
   if (wasReady) Push(StateItem(false));
   if (wanted) ScheduleReconnect();
+}
+
+// Trying again would fail the same way for ever; the player has to be told instead.
+void Link::OnCertificateFailed(const std::string& reason) {
+  if (!wanted) return;
+  wanted = false;
+  std::string quoted = "\"";
+  for (char c : reason) {
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) quoted += c;
+  }
+  Push(EventItem(SocketIoClient::kCertificateError, quoted + "\""));
 }
 
 void Link::ScheduleReconnect() {
@@ -420,7 +482,14 @@ void Session::OnConnect(beast::error_code ec, tcp::endpoint) {
 }
 
 void Session::OnTlsHandshake(beast::error_code ec) {
-  if (ec) return Fail(ec, "tls handshake");
+  if (ec) {
+    if (auto reason = CertificateFailure(ec)) {
+      spdlog::error("socket.io: the certificate of {} failed verification: {}; not retrying",
+                    address.HostHeader(), *reason);
+      if (auto owner = link.lock()) owner->OnCertificateFailed(*reason);
+    }
+    return Fail(ec, "tls handshake");
+  }
   beast::get_lowest_layer(ws).expires_never();
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = settings.connectTimeout;
@@ -469,7 +538,24 @@ void Session::OnRead(beast::error_code ec, std::size_t) {
     }
   }
   buffer.consume(buffer.size());
-  if (!ended) ReadNext();
+  if (ended) return;
+  if (inboxFull) return ReadWhenThereIsRoom();
+  ReadNext();
+}
+
+// The main thread lags: reading stops here until its next Pump(). Pings wait in the kernel's
+// buffers meanwhile; a frame that stalls past the ping deadline loses the connection, which
+// comes back by itself.
+void Session::ReadWhenThereIsRoom() {
+  inboxFull = false;
+  auto owner = link.lock();
+  if (!owner) return;
+  const bool waits = owner->WaitForRoom([self = shared_from_this()] {
+    asio::post(self->ioContext, [self] {
+      if (!self->ended) self->ReadNext();
+    });
+  });
+  if (!waits) ReadNext();
 }
 
 // After a close handshake the WebSocket layer reports the error of its TLS teardown in place of
@@ -487,8 +573,7 @@ void Session::Handle(SocketIoPacket& packet) {
   switch (packet.kind) {
     case Kind::Open:
       maxPayload = packet.handshake.maxPayload;
-      pingDeadline = std::chrono::milliseconds(packet.handshake.pingInterval +
-                                               packet.handshake.pingTimeout);
+      pingDeadline = SocketIoClient::PingDeadline(packet.handshake);
       Arm(pingDeadline, "ping");
       Write(SocketIoPacket::Connect().Encode());
       return;
@@ -504,8 +589,8 @@ void Session::Handle(SocketIoPacket& packet) {
     case Kind::Event:
       if (packet.nsp != "/" || !ready) return;
       if (auto owner = link.lock()) {
-        owner->Push(EventItem(std::move(packet.name),
-                              packet.args.empty() ? std::string() : std::move(packet.args[0])));
+        inboxFull = !owner->Push(EventItem(
+            std::move(packet.name), packet.args.empty() ? std::string() : std::move(packet.args[0])));
       }
       return;
     case Kind::ConnectError:
@@ -587,6 +672,16 @@ void Session::Arm(std::chrono::milliseconds timeout, const char* what) {
   });
 }
 
+std::optional<std::string> Session::CertificateFailure(const beast::error_code& ec) {
+  const long verify = SSL_get_verify_result(ws.next_layer().next_layer().native_handle());
+  if (verify != X509_V_OK) return std::string(X509_verify_cert_error_string(verify));
+  // The host name check rejects in the callback, which leaves the chain's result as it was.
+  if (ec.category() == asio::error::get_ssl_category() &&
+      ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED)
+    return std::string("the certificate does not name ") + address.host;
+  return std::nullopt;
+}
+
 void Session::Fail(beast::error_code ec, const char* step) {
   if (ended) return;
   if (closing) return End();
@@ -613,7 +708,8 @@ bool IsValidJson(const std::string& text) {
 }  // namespace
 
 struct SocketIoClient::Impl {
-  explicit Impl(SocketIoSettings settings) : settings(std::move(settings)) {
+  explicit Impl(SocketIoSettings settings)
+      : settings(std::move(settings)), inbox(this->settings.inboxEvents) {
     tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
     tls.set_default_verify_paths();
@@ -672,6 +768,7 @@ SocketIoClient::~SocketIoClient() {
   // Connections still closing gracefully are cut: the sockets close with the io_context.
   impl->io.stop();
   if (impl->thread.joinable()) impl->thread.join();
+  impl->inbox.DropWaiting();
 }
 
 void SocketIoClient::Connect(const std::string& url) {
@@ -683,6 +780,10 @@ void SocketIoClient::Connect(const std::string& url) {
   impl->link = std::make_shared<Link>(impl->io, impl->tls, std::move(*address), impl->settings,
                                       impl->inbox, impl->generation);
   asio::post(impl->io, [owner = impl->link] { owner->Start(); });
+}
+
+std::chrono::milliseconds SocketIoClient::PingDeadline(const EngineIoHandshake& handshake) {
+  return SaneTime(handshake.pingInterval) + SaneTime(handshake.pingTimeout);
 }
 
 void SocketIoClient::Close() { impl->StopLink(true); }
@@ -712,5 +813,9 @@ void SocketIoClient::Pump() {
   }
   impl->draining.clear();
 }
+
+std::size_t SocketIoClient::QueuedEvents() const { return impl->inbox.Events(); }
+
+bool SocketIoClient::WaitsForRoom() const { return impl->inbox.Waiting(); }
 
 }  // namespace kp

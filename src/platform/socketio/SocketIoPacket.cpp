@@ -146,7 +146,9 @@ std::optional<SocketIoPacket> DecodeMessage(std::string_view body) {
     packet.nsp.assign(body.substr(0, comma));
     body = comma == std::string_view::npos ? std::string_view{} : body.substr(comma + 1);
   }
-  if (!body.empty() && body.front() >= '0' && body.front() <= '9') {
+  // Only events and acks carry an ack id; in any other packet a digit is part of its body.
+  const bool acked = type == '2' || type == '3';
+  if (acked && !body.empty() && body.front() >= '0' && body.front() <= '9') {
     std::uint64_t id = 0;
     const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), id);
     if (ec != std::errc{}) return std::nullopt;

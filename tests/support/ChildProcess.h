@@ -1,5 +1,5 @@
 #pragma once
-// A program run by a test: its stdout and stderr are read on a thread of their own (so a chatty
+// A program run by a test or a benchmark, the one way they run one: its stdout and stderr are read on a thread of their own (so a chatty
 // child never blocks on a full pipe), kept as lines and copied to a log file, and a test waits
 // for a line it expects with a deadline. Stopped (SIGTERM, then SIGKILL) and reaped when
 // destroyed.
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace kp::gui {
+namespace kp::test {
 
 class ChildProcess {
  public:
@@ -54,6 +54,8 @@ class ChildProcess {
   // SIGTERM, then up to `grace` for the child to end, then SIGKILL. Returns the exit status as
   // waitpid reports it; repeated calls return the first result.
   int Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+  // Sends `signal` to a running child; its end is then awaited with Wait.
+  void Signal(int signal);
   bool Running() const { return pid_ > 0; }
   // Peak resident memory of the child in KiB, once it has been reaped.
   long PeakResidentKiB() const { return peakResidentKiB_; }
@@ -79,4 +81,4 @@ class ChildProcess {
   std::ofstream logFile_;
 };
 
-}  // namespace kp::gui
+}  // namespace kp::test

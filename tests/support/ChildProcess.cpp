@@ -1,4 +1,4 @@
-#include "gui/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace kp::gui {
+namespace kp::test {
 
 namespace {
 
@@ -167,6 +167,10 @@ std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
   return Reap();
 }
 
+void ChildProcess::Signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
 int ChildProcess::Stop(std::chrono::milliseconds grace) {
   if (pid_ <= 0) return status_;
   kill(pid_, SIGTERM);
@@ -174,4 +178,4 @@ int ChildProcess::Stop(std::chrono::milliseconds grace) {
   return Reap();
 }
 
-}  // namespace kp::gui
+}  // namespace kp::test

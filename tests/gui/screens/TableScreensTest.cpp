@@ -1,0 +1,208 @@
+// The table as a player sees it at a full table: mid-hand, at the moment the local player wins,
+// and with the four-colour deck, drawn by the renderer off screen into PNGs in the build folder.
+// Every shown text's drawn box is checked against every other: no text may overlap another.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/NetFixture.h"
+#include "platform/render/CanvasGeometry.h"
+#include "platform/render/ViewRenderer.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/Image.h"
+#include "platform/scene/Label.h"
+#include "platform/scene/ViewElement.h"
+#include "table/TableDisplayOptions.h"
+
+namespace kp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Box {
+  float left, bottom, right, top;
+  std::string who;
+  std::string fault;  // the text does not fit its own box
+};
+
+std::string PathOf(const ViewElement& e) {
+  std::string path = e.Name();
+  for (const ViewElement* p = e.Parent(); p && p->Parent(); p = p->Parent()) path = p->Name() + "/" + path;
+  return path;
+}
+
+bool IsWordBadge(const std::string& sprite) {
+  for (const char* word : {"badge:pack", "badge:accept", "badge:decline", "badge:show",
+                           "badge:sideshow", "badge:winner"})
+    if (sprite == word) return true;
+  return false;
+}
+
+bool Visible(const ViewElement& e) {
+  if (!e.ActiveInHierarchy() || CanvasGroup::EffectiveAlpha(e) <= 0.01f) return false;
+  const Vec3 s = e.LossyScale();
+  return std::abs(s.x) > 0.01f && std::abs(s.y) > 0.01f;
+}
+
+class TableScreensTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface_, nullptr) << SDL_GetError();
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    view_ = std::make_unique<ViewRenderer>(renderer_);
+    folder_ = fs::path(KP_BINARY_DIR) / "gui" / "table-screens";
+    fs::create_directories(folder_);
+    Connect();
+    Table().tableType = "nolimit";
+  }
+  void TearDown() override {
+    view_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+
+  void Advance(double seconds) {
+    const double until = engine.Time() + seconds;
+    for (int i = 0; i < kFrameLimit && engine.Time() < until - 1e-9; ++i) Frame();
+  }
+
+  // Five players, the local one at server seat 0, in the middle of a hand: the local player's
+  // turn with the cards seen, one player packed, one seen, chat bubbles up.
+  void FullTableMidHand() {
+    std::string text = R"({"status":"success","responseMessage":"new_players_connected","response":[)";
+    const char* names[] = {"KSM_719", "Aarav Sharma", "Priyanka", "Rohit Kumar", "Meera"};
+    for (int p = 0; p < 5; ++p) {
+      text += (p ? "," : "");
+      text += R"({"playerId":")" + std::string(p == 0 ? "me" : "p" + std::to_string(p)) +
+              R"(","position":")" + std::to_string(p) +
+              R"(","chips":"1250000","sittingTable":"true","isActive":"false","maxTimer":"15","name":")" +
+              names[p] + R"(","facebook":"0","tempname":"-1","isBlind":"true","turn":"0","blind":"0"})";
+    }
+    Apply(text + "]}");
+    Apply(Response("start_game", {R"({"position":"0","isActive":"true","amount":"100","totalAmount":"500"})",
+                                  R"({"position":"1","isActive":"true","amount":"100","totalAmount":"500"})",
+                                  R"({"position":"2","isActive":"true","amount":"100","totalAmount":"500"})",
+                                  R"({"position":"3","isActive":"true","amount":"100","totalAmount":"500"})",
+                                  R"({"position":"4","isActive":"true","amount":"100","totalAmount":"500"})"}));
+    Advance(2.0);
+    Apply(Response("play_chaal", {R"({"position":"1","amount":"200","totalAmount":"700","chips":"1249800","isBlind":"false","blind":"0"})"}));
+    Apply(Response("pack", {R"({"position":"3"})"}));
+    Apply(Response("view_cards", {R"({"position":"4"})"}));
+    Apply(Response("send_message", {R"({"playerId":"p2","messages":"Good luck everyone, this one is mine for sure!"})"}));
+    Apply(Response("send_message", {R"({"playerId":"me","messages":"Hello!"})"}));
+    Apply(Response("view_cards", {R"({"position":"0","amount":"200","chips":"1249900","forcesideshow":"3","cards":[{"rank":"jack","type":"club"},{"rank":"jack","type":"diamond"},{"rank":"two","type":"spade"}]})"}));
+    Apply(Response("user_turn", {R"({"position":"0","chips":"1249900","amount":"200","forcesideshow":"3","timer":"4"})"}));
+    Advance(1.5);
+  }
+
+  void Save(const std::string& name) {
+    std::vector<ViewElement*> roots{&scenes.ActiveScene()->Root(), &scenes.PersistentRoot()};
+    view_->DrawFrame(roots);
+    const fs::path path = folder_ / name;
+    ASSERT_EQ(IMG_SavePNG(surface_, path.c_str()), 0) << IMG_GetError();
+    std::cout << "screenshot " << path.string() << std::endl;
+  }
+
+  // The drawn box of every shown, non-empty text, in canvas units; the badges that carry a
+  // word in their picture ("PACKED") count as texts too.
+  std::vector<Box> TextBoxes() {
+    std::vector<Box> boxes;
+    scenes.ActiveScene()->Root().ForEach([&](ViewElement& e) {
+      if (const Image* image = e.GetComponent<Image>(); image && Visible(e) && IsWordBadge(image->sprite)) {
+        const Quad q = WorldQuad(e);
+        boxes.push_back({q[0].x, q[0].y, q[2].x, q[2].y, PathOf(e) + " " + image->sprite, {}});
+      }
+      const Label* label = e.GetComponent<Label>();
+      if (!label || label->text.empty() || !Visible(e)) return;
+      const Quad q = WorldQuad(e);
+      const float left = std::min({q[0].x, q[1].x, q[2].x, q[3].x});
+      const float right = std::max({q[0].x, q[1].x, q[2].x, q[3].x});
+      const float bottom = std::min({q[0].y, q[1].y, q[2].y, q[3].y});
+      const float top = std::max({q[0].y, q[1].y, q[2].y, q[3].y});
+      const float width = right - left;
+      const auto* one = view_->Texts().Get(label->text, label->fontSize);
+      if (!one) return;
+      float w = std::min(static_cast<float>(one->width), width);
+      float h = static_cast<float>(one->height);
+      if (one->width > width) {
+        const auto* wrapped = view_->Texts().Get(label->text, label->fontSize, false,
+                                                 std::max(1, static_cast<int>(width)));
+        h = static_cast<float>(wrapped->height);
+      }
+      std::string fault;
+      const ViewElement* parent = e.Parent();
+      const bool caption = e.GetComponent<Button>() || (parent && parent->GetComponent<Button>());
+      // A caption keeps clear of its button's ends; any text stays inside its box's height.
+      if (caption && static_cast<float>(one->width) > width - 8.f) fault = "touches its button's ends";
+      if (h > (top - bottom) * 1.25f + 2.f) fault = "spills out of its box";
+      // Glyph boxes carry the font's line gap above and below the letters.
+      const float ink = h * 0.7f;
+      const int column = static_cast<int>(label->alignment) % 3;
+      const float x0 = column == 0 ? left : column == 1 ? (left + right - w) / 2 : right - w;
+      const float cy = (bottom + top) / 2;
+      boxes.push_back({x0, cy - ink / 2, x0 + w, cy + ink / 2, PathOf(e) + " \"" + label->text + "\"", fault});
+    });
+    return boxes;
+  }
+
+  std::string Overlaps() {
+    const std::vector<Box> boxes = TextBoxes();
+    std::ostringstream out;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const Box& a = boxes[i];
+        const Box& b = boxes[j];
+        if (a.left < b.right - 1 && b.left < a.right - 1 && a.bottom < b.top - 1 && b.bottom < a.top - 1)
+          out << "  " << a.who << "\n    overlaps " << b.who << "\n";
+      }
+    for (const Box& b : boxes)
+      if (!b.fault.empty()) out << "  " << b.who << " " << b.fault << "\n";
+    for (const Box& b : boxes)
+      if (b.left < -641 || b.right > 641 || b.bottom < -361 || b.top > 361)
+        out << "  " << b.who << " leaves the screen\n";
+    return out.str();
+  }
+
+  fs::path folder_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<ViewRenderer> view_;
+};
+
+TEST_F(TableScreensTest, FullTableMidHandShowsNoOverlappingText) {
+  FullTableMidHand();
+  ASSERT_EQ(Seat(2).handNameText->text, "Pair");
+  Save("table-mid-hand.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+TEST_F(TableScreensTest, WinnerMomentShowsNoOverlappingText) {
+  FullTableMidHand();
+  Apply(Response("user_winner", {R"({"position":"0","totalAmount":"12100","chips":"1262000"})"}));
+  Advance(1.2);
+  ASSERT_EQ(Table().tableMessageText->text, "You won 12,100");
+  Save("table-winner.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+TEST_F(TableScreensTest, FourColourDeckAndLargerTextShowNoOverlappingText) {
+  view.displayOptions->SetFourColourDeck(true);
+  view.displayOptions->SetLargeText(true);
+  FullTableMidHand();
+  Save("table-four-colour.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+}  // namespace
+}  // namespace kp::test
