@@ -53,8 +53,8 @@ class TableHub {
 
   // One client event; plainJson is the decrypted record text, empty for events without one.
   // "play" binds the link to the player named in its PlayerLoginJSON, who must hold a seat or a
-  // reservation at that table and whose login the link carries (PlayerLink::ActsFor). Refusals go back to the link as a push whose status is not
-  // "success"; nothing here throws.
+  // reservation at that table and whose login the link carries (PlayerLink::ActsFor). Refusals
+  // go back to the link as a push whose status is not "success"; nothing here throws.
   void OnEvent(std::shared_ptr<PlayerLink> link, std::string_view event,
                std::string_view plainJson);
   void OnDisconnect(PlayerLink& link);

@@ -17,7 +17,6 @@ struct HttpRequest {
   std::string body;
   std::string cookie;  // the Cookie header as sent, empty when none
 
-
   std::string_view Path() const;
   std::string_view Query() const;
   // The value of `name` in the query, "%XX" decoded and "+" kept as it is: the cipher's

@@ -171,7 +171,7 @@ TEST_F(LoginSession, EveryRequestForAnAccountNeedsThatAccountsLiveSession) {
 
   const std::string before = Holdings("p");
   int receipt = 0;
-  for (const auto& caller : callers) {
+  auto expectAllRefused = [&](const Caller& caller) {
     SCOPED_TRACE(caller.what);
     for (const auto& r : requests) {
       SCOPED_TRACE(r.endpoint);
@@ -190,17 +190,22 @@ TEST_F(LoginSession, EveryRequestForAnAccountNeedsThatAccountsLiveSession) {
       EXPECT_FALSE(a["popupMessageBody"].AsString().empty());
       EXPECT_EQ(Holdings("p"), before);
     }
-  }
+  };
+  for (const auto& caller : callers) expectAllRefused(caller);
+  now = now + kLifetime;
+  expectAllRefused({"the own cookie past its lifetime", own});
   ExpectConserved();
 
-  // The same requests with p's own session are served: the refusals above were the session's.
+  // The same requests with p's next session are served: the refusals above were the session's.
+  ASSERT_EQ(Answer(Login("p")).Status(), "success");
+  const std::string next = CookieOf("p");
   for (const auto& r : requests) {
     SCOPED_TRACE(r.endpoint);
-    Answer a(CallWith(own, r.endpoint, r.json));
+    Answer a(CallWith(next, r.endpoint, r.json));
     EXPECT_NE(a.Status(), "error") << a["popupMessageBody"].AsString();
   }
   for (const auto& buy : purchases) {
-    Answer a(PostWith(own, buy.endpoint,
+    Answer a(PostWith(next, buy.endpoint,
                       BuyForm("p", buy.product, Receipt("GPA.own." + buy.endpoint, buy.product))));
     EXPECT_EQ(a.Status(), "success") << a["popupMessageBody"].AsString();
   }
@@ -318,6 +323,7 @@ TEST_F(LoginSession, PlayTakesOnlyTheOwnSeatAndAReconnectOfTheSessionGetsItBack)
   ASSERT_TRUE(info) << "the reconnect did not get the seat back";
   EXPECT_EQ(info->status, "success");
   EXPECT_EQ(server->Hub().SeatOf("owner")->tbid, tbid);
+  back->Drop();
   server->Stop();
   ExpectConserved();
 }
@@ -345,6 +351,8 @@ TEST_F(LoginSession, NoLogLineCarriesTheCookieTheKeyOrAReceipt) {
   auto intruder = Socket("__Host-session=" + std::string(43, 'z'));
   Play(*intruder, table.Field("tbid"), "p");
   EXPECT_TRUE(PushNamed(*intruder, "new_players_connected"));
+  ws->Drop();
+  intruder->Drop();
   server->Stop();
   spdlog::set_default_logger(previous);
 

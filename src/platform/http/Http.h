@@ -46,10 +46,7 @@ class Http {
   // The Cookie header a request to `url` would carry now (also for a "wss://" address: the
   // table socket's upgrade goes with the cookies of the REST server); empty when none. An Http
   // that keeps no cookies sends none.
-  virtual std::string CookieHeader(const std::string& url) const {
-    (void)url;
-    return {};
-  }
+  virtual std::string CookieHeader(const std::string& /*url*/) const { return {}; }
 };
 
 }  // namespace kp
