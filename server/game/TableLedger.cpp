@@ -62,13 +62,13 @@ void Table::OnLedgerAnswer(LedgerResult result, std::exception_ptr error) {
     if (!paused_) {
       paused_ = true;
       pausedSince_ = strand_->Now();
+      pausedTurn_ = turnSerial_;
       retryDelay_ = settings_.ledgerRetryFirst;
       spdlog::warn("table {}: paused, the ledger cannot record: {}", config_.tbid, WhatOf(error));
     }
     if (!abandoning_ && strand_->Now() - pausedSince_ >= settings_.ledgerGiveUp) AbandonGame();
     return RetryLater();
   }
-  if (paused_) ResumeAfterPause();
   PendingWrite done = std::move(*pending_);
   pending_.reset();
   mover_ = done.mover;
@@ -78,6 +78,7 @@ void Table::OnLedgerAnswer(LedgerResult result, std::exception_ptr error) {
     std::rethrow_exception(error);
   });
   mover_.reset();
+  if (paused_) ResumeAfterPause();
   RunDeferred();
 }
 
@@ -89,19 +90,18 @@ void Table::RetryLater() {
   retryDelay_ = std::min(retryDelay_ * 2, settings_.ledgerRetryMost);
 }
 
-// The clock of the turn under way stood still while the table waited: the player gets his
-// whole turn again.
+// A turn that was under way before the pause and still is (the move that waited was refused)
+// starts again in full: its clock ran while nobody could play. The clients hear it again too.
 void Table::ResumeAfterPause() {
   paused_ = false;
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(strand_->Now() -
                                                                             pausedSince_);
   spdlog::info("table {}: the ledger records again after {} ms", config_.tbid, waited.count());
-  if (abandoning_) return;
-  if (phase_ == Phase::Turn) {
-    turnStarted_ = strand_->Now();
-    Arm(phaseTimer_, settings_.turnTime, [this] { TurnTimedOut(); });
-    MaybeBotTurn(turn_);
-  }
+  if (phase_ != Phase::Turn || turnSerial_ != pausedTurn_) return;
+  turnStarted_ = strand_->Now();
+  PushSame("user_turn", {SeatEntry(Player(turn_))});
+  Arm(phaseTimer_, settings_.turnTime, [this] { TurnTimedOut(); });
+  MaybeBotTurn(turn_);
 }
 
 // The write in question is dropped (it changed nothing); what the escrow holds goes back to
@@ -138,6 +138,8 @@ void Table::AbandonGame() {
       },
       [this](const LedgerResult&) {
         abandoning_ = false;
+        paused_ = false;
+        spdlog::info("table {}: the bets of the cancelled game are back", config_.tbid);
         phase_ = Phase::Starting;
         Arm(phaseTimer_, settings_.pauseBetweenGames, [this] {
           phase_ = Phase::Waiting;

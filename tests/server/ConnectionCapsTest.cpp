@@ -6,12 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
 #include <thread>
 
+#include "server/CapturedLog.h"
 #include "server/ServerFixture.h"
 #include "server/WsClient.h"
 #include "server/transport/ConnectionLimits.h"
@@ -140,13 +137,12 @@ TEST_F(ConnectionCaps, APingProbeOverItsCapEndsThatSocketOnly) {
 class TotalQueueCap : public ServerFixture {
  protected:
   void SetUp() override {
-    spdlog::default_logger()->sinks().push_back(log);
+    log = std::make_unique<CapturedLog>();
     ServerFixture::SetUp();
   }
   void TearDown() override {
     ServerFixture::TearDown();
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), log), sinks.end());
+    log.reset();
   }
   void Configure(ServerConfig& c) override {
     ServerFixture::Configure(c);
@@ -155,14 +151,8 @@ class TotalQueueCap : public ServerFixture {
     c.sendQueueLimit = 64 << 20;
     c.totalQueueLimit = 300'000;
   }
-  bool Logged(std::string_view text) {
-    for (auto& line : log->last_formatted())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
 
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log =
-      std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
+  std::unique_ptr<CapturedLog> log;
 };
 
 TEST_F(TotalQueueCap, TheSocketWhosePushesDoNotFitTheTotalIsCutOff) {
@@ -180,7 +170,7 @@ TEST_F(TotalQueueCap, TheSocketWhosePushesDoNotFitTheTotalIsCutOff) {
   while ((frame = silent.Read(3s)) && *frame != WsClient::kClosed) {
   }
   EXPECT_EQ(frame, std::string(WsClient::kClosed));
-  EXPECT_TRUE(Logged("total_queue_limit"));
+  EXPECT_EQ(log->Count("total_queue_limit"), 1);
   reader->Send("2probe");
   EXPECT_EQ(reader->ReadUntil("3"), "3probe");
 }
