@@ -14,16 +14,7 @@ using namespace std::chrono_literals;
 
 class UntrustedServer : public ServerFixture {
  protected:
-  void SetUp() override {
-    log = std::make_unique<CapturedLog>();
-    ServerFixture::SetUp();
-  }
-  void TearDown() override {
-    ServerFixture::TearDown();
-    log.reset();
-  }
-
-  std::unique_ptr<CapturedLog> log;
+  CapturedLog log;  // made before SetUp starts the server
 };
 
 TEST_F(UntrustedServer, ACertificateThatFailsVerificationIsReportedOnceAndNotRetried) {
@@ -49,7 +40,7 @@ TEST_F(UntrustedServer, ACertificateThatFailsVerificationIsReportedOnceAndNotRet
     std::this_thread::yield();
   }
   EXPECT_EQ(errors.size(), 1u);
-  EXPECT_EQ(log->Count("tls handshake to"), 1);
+  EXPECT_EQ(log.Count("tls handshake to"), 1);
   EXPECT_FALSE(client.IsConnected());
 }
 

@@ -141,14 +141,6 @@ TEST_F(ConnectionCaps, APingProbeOverItsCapEndsThatSocketOnly) {
 // every socket, far below its own socket's cap; the socket is cut off and the server says why.
 class TotalQueueCap : public ServerFixture {
  protected:
-  void SetUp() override {
-    log = std::make_unique<CapturedLog>();
-    ServerFixture::SetUp();
-  }
-  void TearDown() override {
-    ServerFixture::TearDown();
-    log.reset();
-  }
   void Configure(ServerConfig& c) override {
     ServerFixture::Configure(c);
     c.maxPayload = 2000;
@@ -157,7 +149,7 @@ class TotalQueueCap : public ServerFixture {
     c.totalQueueLimit = 300'000;
   }
 
-  std::unique_ptr<CapturedLog> log;
+  CapturedLog log;  // made before SetUp starts the server
 };
 
 TEST_F(TotalQueueCap, TheSocketWhosePushesDoNotFitTheTotalIsCutOff) {
@@ -175,7 +167,7 @@ TEST_F(TotalQueueCap, TheSocketWhosePushesDoNotFitTheTotalIsCutOff) {
   while ((frame = silent.Read(3s)) && *frame != WsClient::kClosed) {
   }
   EXPECT_EQ(frame, std::string(WsClient::kClosed));
-  EXPECT_EQ(log->Count("total_queue_limit"), 1);
+  EXPECT_EQ(log.Count("total_queue_limit"), 1);
   reader->Send("2probe");
   EXPECT_EQ(reader->ReadUntil("3"), "3probe");
 }
