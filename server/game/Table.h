@@ -121,7 +121,7 @@ class Table : public std::enable_shared_from_this<Table> {
   void Step(std::function<void()> step);
   bool Guarded(const std::function<void()>& step);
   void RunDeferred();
-  void RefundPotNow();
+  bool RefundPotNow();
 
   // Seating (Table.cpp)
   void SeatPlayer(const std::string& playerId, std::shared_ptr<PlayerLink> link, bool bot);

@@ -113,21 +113,22 @@ void Table::AbandonGame() {
                                  settings_.ledgerGiveUp).count());
   phaseTimer_.Cancel();
   botTimer_.Cancel();
+  const bool betsMade = !contributions_.empty();
   for (auto& [playerId, amount] : contributions_) {
     if (const int seat = FindSeat(playerId); seat >= 0) Player(seat).account.chips += amount;
   }
   contributions_.clear();
   pot_ = 0;
-  Push(
-      "game_finished",
-      [this](const SeatedPlayer&) {
-        std::vector<Entry> entries;
-        for (const auto& seat : seats_) {
-          if (seat) entries.push_back(SeatEntry(*seat));
-        }
-        return entries;
-      },
-      "Game cancelled", "The game could not be recorded. Every bet has been returned.");
+  // Before its boots were recorded the game had not begun for the clients: nothing to call off.
+  if (betsMade) {
+    std::vector<Entry> entries;
+    for (const auto& seat : seats_) {
+      if (seat) entries.push_back(SeatEntry(*seat));
+    }
+    Push(
+        "game_finished", [&](const SeatedPlayer&) { return entries; }, "Game cancelled",
+        "The game could not be recorded. Every bet has been returned.");
+  }
   ClearGame();
   phase_ = Phase::Ending;
   pending_ = PendingWrite{
@@ -196,12 +197,14 @@ bool Table::Guarded(const std::function<void()>& step) {
 }
 
 // On the calling thread: used when the table closes, when no strand will run again.
-void Table::RefundPotNow() {
+bool Table::RefundPotNow() {
   try {
     ledger_.RefundPot(potId_);
+    return true;
   } catch (const std::exception& e) {
     spdlog::error("table {}: pot {} stays in escrow until the next start: {}", config_.tbid,
                   potId_, e.what());
+    return false;
   }
 }
 
