@@ -125,7 +125,10 @@ class ServerProcess {
                                   "--data", (folder_ / "data").string(), "--port", "0",
                                   "--fast-pace", "--bot-count", "0", "--threads", "2",
                                   "--start-chips", "1000000000", "--bot-chat=false",
-                                  "--stamp-pushes"};
+                                  "--stamp-pushes",
+                                  // every player comes from loopback: the caps are the load's
+                                  "--max-connections", "100000",
+                                  "--max-connections-per-address", "100000"};
     if (!cores.empty()) args.insert(args.begin(), {"taskset", "-c", cores});
     return {std::move(args), {}, folder_ / "server.log"};
   }

@@ -221,13 +221,13 @@ void Table::MaybeStart() {
 
 void Table::Close() {
   if (closed_) return;
-  if (!potId_.empty()) RefundPotNow();
+  // A pot the ledger cannot give back now stays in escrow, and in the mirror, until next start.
+  if (potId_.empty() || RefundPotNow()) potMirror_ = 0;
   contributions_.clear();
   pending_.reset();
   deferred_.clear();
   retryTimer_.Cancel();
   pot_ = 0;
-  potMirror_ = 0;
   phaseTimer_.Cancel();
   botTimer_.Cancel();
   botFillTimer_.Cancel();

@@ -121,7 +121,7 @@ class Table : public std::enable_shared_from_this<Table> {
   void Step(std::function<void()> step);
   bool Guarded(const std::function<void()>& step);
   void RunDeferred();
-  void RefundPotNow();
+  bool RefundPotNow();
 
   // Seating (Table.cpp)
   void SeatPlayer(const std::string& playerId, std::shared_ptr<PlayerLink> link, bool bot);
@@ -235,6 +235,7 @@ class Table : public std::enable_shared_from_this<Table> {
   bool paused_ = false;
   bool abandoning_ = false;
   GameClock::time_point pausedSince_{};
+  int pausedTurn_ = 0;  // turnSerial_ when the pause began
   std::chrono::milliseconds retryDelay_{0};
   TimerHandle retryTimer_;
   std::string potId_;

@@ -180,27 +180,27 @@ void Table::TurnTimedOut() {
 
 void Table::PlayChaal(int seat, std::int64_t multiplier) {
   RequireTurn(seat);
-  SeatedPlayer& player = Player(seat);
+  const SeatedPlayer& player = Player(seat);
   auto checked = CheckChaal(limits_, stake_, player.seen, multiplier, player.account.chips);
   if (auto* refusal = std::get_if<BetRefusal>(&checked)) throw Refusal(refusal->reason);
   const Bet bet = std::get<Bet>(checked);
   PayToPot(seat, bet.amount, "chaal", [this, seat, bet] {
-  SeatedPlayer& player = Player(seat);
-  stake_ = bet.newStake;
-  if (!player.seen) ++player.blindBets;
-  player.lastBet = bet.amount;
-  player.missedTurns = 0;
-  Entry entry = SeatEntry(player);
-  entry.amount = std::to_string(bet.amount);
-  entry.totalAmount = std::to_string(pot_);
-  PushSame("play_chaal", {std::move(entry)});
-  phase_ = Phase::Between;
-  phaseTimer_.Cancel();
-  if (PotLimitReached(limits_, pot_)) {
-    Arm(phaseTimer_, TakePace(), [this] { PotLimitOver(); });
-  } else {
-    AfterMove(TakePace());
-  }
+    SeatedPlayer& player = Player(seat);
+    stake_ = bet.newStake;
+    if (!player.seen) ++player.blindBets;
+    player.lastBet = bet.amount;
+    player.missedTurns = 0;
+    Entry entry = SeatEntry(player);
+    entry.amount = std::to_string(bet.amount);
+    entry.totalAmount = std::to_string(pot_);
+    PushSame("play_chaal", {std::move(entry)});
+    phase_ = Phase::Between;
+    phaseTimer_.Cancel();
+    if (PotLimitReached(limits_, pot_)) {
+      Arm(phaseTimer_, TakePace(), [this] { PotLimitOver(); });
+    } else {
+      AfterMove(TakePace());
+    }
   });
 }
 

@@ -62,13 +62,13 @@ void Table::OnLedgerAnswer(LedgerResult result, std::exception_ptr error) {
     if (!paused_) {
       paused_ = true;
       pausedSince_ = strand_->Now();
+      pausedTurn_ = turnSerial_;
       retryDelay_ = settings_.ledgerRetryFirst;
       spdlog::warn("table {}: paused, the ledger cannot record: {}", config_.tbid, WhatOf(error));
     }
     if (!abandoning_ && strand_->Now() - pausedSince_ >= settings_.ledgerGiveUp) AbandonGame();
     return RetryLater();
   }
-  if (paused_) ResumeAfterPause();
   PendingWrite done = std::move(*pending_);
   pending_.reset();
   mover_ = done.mover;
@@ -78,6 +78,7 @@ void Table::OnLedgerAnswer(LedgerResult result, std::exception_ptr error) {
     std::rethrow_exception(error);
   });
   mover_.reset();
+  if (paused_) ResumeAfterPause();
   RunDeferred();
 }
 
@@ -89,19 +90,18 @@ void Table::RetryLater() {
   retryDelay_ = std::min(retryDelay_ * 2, settings_.ledgerRetryMost);
 }
 
-// The clock of the turn under way stood still while the table waited: the player gets his
-// whole turn again.
+// A turn that was under way before the pause and still is (the move that waited was refused)
+// starts again in full: its clock ran while nobody could play. The clients hear it again too.
 void Table::ResumeAfterPause() {
   paused_ = false;
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(strand_->Now() -
                                                                             pausedSince_);
   spdlog::info("table {}: the ledger records again after {} ms", config_.tbid, waited.count());
-  if (abandoning_) return;
-  if (phase_ == Phase::Turn) {
-    turnStarted_ = strand_->Now();
-    Arm(phaseTimer_, settings_.turnTime, [this] { TurnTimedOut(); });
-    MaybeBotTurn(turn_);
-  }
+  if (phase_ != Phase::Turn || turnSerial_ != pausedTurn_) return;
+  turnStarted_ = strand_->Now();
+  PushSame("user_turn", {SeatEntry(Player(turn_))});
+  Arm(phaseTimer_, settings_.turnTime, [this] { TurnTimedOut(); });
+  MaybeBotTurn(turn_);
 }
 
 // The write in question is dropped (it changed nothing); what the escrow holds goes back to
@@ -113,21 +113,22 @@ void Table::AbandonGame() {
                                  settings_.ledgerGiveUp).count());
   phaseTimer_.Cancel();
   botTimer_.Cancel();
+  const bool betsMade = !contributions_.empty();
   for (auto& [playerId, amount] : contributions_) {
     if (const int seat = FindSeat(playerId); seat >= 0) Player(seat).account.chips += amount;
   }
   contributions_.clear();
   pot_ = 0;
-  Push(
-      "game_finished",
-      [this](const SeatedPlayer&) {
-        std::vector<Entry> entries;
-        for (const auto& seat : seats_) {
-          if (seat) entries.push_back(SeatEntry(*seat));
-        }
-        return entries;
-      },
-      "Game cancelled", "The game could not be recorded. Every bet has been returned.");
+  // Before its boots were recorded the game had not begun for the clients: nothing to call off.
+  if (betsMade) {
+    std::vector<Entry> entries;
+    for (const auto& seat : seats_) {
+      if (seat) entries.push_back(SeatEntry(*seat));
+    }
+    Push(
+        "game_finished", [&](const SeatedPlayer&) { return entries; }, "Game cancelled",
+        "The game could not be recorded. Every bet has been returned.");
+  }
   ClearGame();
   phase_ = Phase::Ending;
   pending_ = PendingWrite{
@@ -138,6 +139,8 @@ void Table::AbandonGame() {
       },
       [this](const LedgerResult&) {
         abandoning_ = false;
+        paused_ = false;
+        spdlog::info("table {}: the bets of the cancelled game are back", config_.tbid);
         phase_ = Phase::Starting;
         Arm(phaseTimer_, settings_.pauseBetweenGames, [this] {
           phase_ = Phase::Waiting;
@@ -194,12 +197,14 @@ bool Table::Guarded(const std::function<void()>& step) {
 }
 
 // On the calling thread: used when the table closes, when no strand will run again.
-void Table::RefundPotNow() {
+bool Table::RefundPotNow() {
   try {
     ledger_.RefundPot(potId_);
+    return true;
   } catch (const std::exception& e) {
     spdlog::error("table {}: pot {} stays in escrow until the next start: {}", config_.tbid,
                   potId_, e.what());
+    return false;
   }
 }
 

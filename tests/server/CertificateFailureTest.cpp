@@ -1,13 +1,10 @@
 // The table socket of a server whose certificate the client does not trust: the client says so
 // once and stops, instead of trying again for ever.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
 #include <thread>
 
 #include "platform/socketio/SocketIoClient.h"
+#include "server/CapturedLog.h"
 #include "server/ServerFixture.h"
 
 namespace kp::server::test {
@@ -17,24 +14,7 @@ using namespace std::chrono_literals;
 
 class UntrustedServer : public ServerFixture {
  protected:
-  void SetUp() override {
-    spdlog::default_logger()->sinks().push_back(log);
-    ServerFixture::SetUp();
-  }
-  void TearDown() override {
-    ServerFixture::TearDown();
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), log), sinks.end());
-  }
-  int Logged(std::string_view text) {
-    auto lines = log->last_formatted();
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.find(text) != std::string::npos;
-    }));
-  }
-
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log =
-      std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
+  CapturedLog log;  // made before SetUp starts the server
 };
 
 TEST_F(UntrustedServer, ACertificateThatFailsVerificationIsReportedOnceAndNotRetried) {
@@ -60,7 +40,7 @@ TEST_F(UntrustedServer, ACertificateThatFailsVerificationIsReportedOnceAndNotRet
     std::this_thread::yield();
   }
   EXPECT_EQ(errors.size(), 1u);
-  EXPECT_EQ(Logged("tls handshake to"), 1);
+  EXPECT_EQ(log.Count("tls handshake to"), 1);
   EXPECT_FALSE(client.IsConnected());
 }
 

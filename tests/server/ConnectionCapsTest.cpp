@@ -6,12 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <algorithm>
 #include <thread>
 
+#include "wire/ClientRecords.h"
+#include "wire/TableResponseData.h"
+#include "platform/json/JsonValue.h"
+#include "platform/json/JsonWriter.h"
+#include "platform/socketio/SocketIoPacket.h"
+#include "server/CapturedLog.h"
 #include "server/ServerFixture.h"
 #include "server/WsClient.h"
 #include "server/transport/ConnectionLimits.h"
@@ -139,15 +141,6 @@ TEST_F(ConnectionCaps, APingProbeOverItsCapEndsThatSocketOnly) {
 // every socket, far below its own socket's cap; the socket is cut off and the server says why.
 class TotalQueueCap : public ServerFixture {
  protected:
-  void SetUp() override {
-    spdlog::default_logger()->sinks().push_back(log);
-    ServerFixture::SetUp();
-  }
-  void TearDown() override {
-    ServerFixture::TearDown();
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), log), sinks.end());
-  }
   void Configure(ServerConfig& c) override {
     ServerFixture::Configure(c);
     c.maxPayload = 2000;
@@ -155,14 +148,8 @@ class TotalQueueCap : public ServerFixture {
     c.sendQueueLimit = 64 << 20;
     c.totalQueueLimit = 300'000;
   }
-  bool Logged(std::string_view text) {
-    for (auto& line : log->last_formatted())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
 
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log =
-      std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(2000);
+  CapturedLog log;  // made before SetUp starts the server
 };
 
 TEST_F(TotalQueueCap, TheSocketWhosePushesDoNotFitTheTotalIsCutOff) {
@@ -180,9 +167,90 @@ TEST_F(TotalQueueCap, TheSocketWhosePushesDoNotFitTheTotalIsCutOff) {
   while ((frame = silent.Read(3s)) && *frame != WsClient::kClosed) {
   }
   EXPECT_EQ(frame, std::string(WsClient::kClosed));
-  EXPECT_TRUE(Logged("total_queue_limit"));
+  EXPECT_EQ(log.Count("total_queue_limit"), 1);
   reader->Send("2probe");
   EXPECT_EQ(reader->ReadUntil("3"), "3probe");
+}
+
+// A human at a table with bots, while others flood the server past each cap in turn: a ping
+// probe too long, a socket that never reads, more connections than allowed. The table plays on.
+class FloodedTable : public ServerFixture {
+ protected:
+  void Configure(ServerConfig& c) override {
+    ServerFixture::Configure(c);
+    c.botCount = 6;
+    c.fastPace = true;
+    c.maxPayload = 2000;
+    c.maxPingProbe = 64;
+    c.sendQueueLimit = 64 << 20;
+    c.totalQueueLimit = 300'000;
+    c.maxConnections = 12;
+  }
+
+  // The table push named `message`, answering pings on the way.
+  bool PushArrives(WsClient& ws, std::string_view message, std::chrono::seconds deadline) {
+    for (auto end = std::chrono::steady_clock::now() + deadline;
+         std::chrono::steady_clock::now() < end;) {
+      auto frame = ws.ReadUntil("42[\"tableResponse\"", 10s);
+      if (!frame || *frame == WsClient::kClosed) return false;
+      auto packet = SocketIoPacket::Decode(*frame);
+      auto envelope = JsonDocument::Parse(packet->FirstArgument());
+      auto push = TableResponseData::CreateFromJSON(
+          server->Cipher().Decrypt(envelope.Root()["data"].AsString()));
+      if (push.responseMessage == message) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(FloodedTable, FloodsPastEveryCapLeaveAPlayingTablePlaying) {
+  Login("human");
+  Answer table(Call("findTable", R"({"playerId":"human","type":"limit","bootAmount":"100"})"));
+  ASSERT_EQ(table.Status(), "success");
+  WsClient player(server->Port(), Ca());
+  player.Read();
+  player.Send("40");
+  ASSERT_TRUE(player.ReadUntil("40"));
+  PlayerLoginJSON play{table.Field("tbid"), "human", "limit", "100"};
+  player.Send(EncodeEvent(
+      "play", "{\"data\":" + JsonQuote(server->Cipher().Encrypt(WriteRecord(play))) + "}"));
+  ASSERT_TRUE(PushArrives(player, "start_game", 30s));
+
+  {
+    SCOPED_TRACE("a ping probe over max_ping_probe");
+    WsClient prober(server->Port(), Ca());
+    prober.Read();
+    prober.Send("2" + std::string(1000, 'p'));
+    EXPECT_EQ(prober.ReadUntil("<", 3s), std::string(WsClient::kClosed));
+  }
+  {
+    SCOPED_TRACE("a socket that never reads, past total_queue_limit");
+    WsClient silent(server->Port(), Ca());
+    silent.Read();
+    try {
+      const std::string ping = "2" + std::string(60, 'p');
+      for (int i = 0; i < 200000; ++i) silent.Send(ping);  // far past what socket buffers hold
+    } catch (const std::exception&) {
+    }
+    std::optional<std::string> frame;
+    while ((frame = silent.Read(3s)) && *frame != WsClient::kClosed) {
+    }
+    EXPECT_EQ(frame, std::string(WsClient::kClosed));
+  }
+  std::vector<std::unique_ptr<WsClient>> hogs;
+  {
+    SCOPED_TRACE("connections past max_connections");
+    bool refused = false;
+    for (int i = 0; i < 20 && !refused; ++i) {
+      try {
+        hogs.push_back(std::make_unique<WsClient>(server->Port(), Ca()));
+      } catch (const std::exception&) {
+        refused = true;
+      }
+    }
+    EXPECT_TRUE(refused);
+  }
+  EXPECT_TRUE(PushArrives(player, "game_finished", 60s)) << "the table stopped";
 }
 
 }  // namespace

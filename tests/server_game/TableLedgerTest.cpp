@@ -68,6 +68,19 @@ TEST_F(TableTest, ALedgerThatStaysDownEndsTheGameAndEveryBetGoesBackOnceItRecord
   RunUntil([&] { return links["p0"]->Named("start_game").size() == 2; });
 }
 
+TEST_F(TableTest, ATableClosedWhileTheLedgerCannotWriteLeavesItsPotInEscrowForTheNextStart) {
+  Open();
+  StartWith(2);
+  ledger.FailWritesOf({}, true);
+  table->Close();
+  EXPECT_EQ(test::TakeLoggedErrors(), 1) << "the pot left in escrow is logged";
+  EXPECT_EQ(ledger.InPots(), 200);
+  EXPECT_EQ(table->Pot(), 200) << "the hub still counts what the escrow holds";
+  ledger.FailWritesOf({});
+  ledger.RefundPot("tb1-1");  // what the next start does
+  EXPECT_EQ(ledger.Chips("p0") + ledger.Chips("p1"), 20000);
+}
+
 TEST_F(TableTest, ATablePausedForItsLedgerHoldsUpNoOther) {
   Open();
   auto other = std::make_shared<Table>(TableConfig{"tb2", "limit", 100, ""}, scheduler.MakeStrand(),
