@@ -40,15 +40,19 @@ bool SyncPath(const fs::path& path, int flags) {
   return ok;
 }
 
+void RemoveWithSidecars(const fs::path& file) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+    fs::remove(file.string() + suffix, ignored);
+}
+
 // A new store is made whole under another name and renamed into place: a first start cut short
 // leaves no store or a complete one, never a damaged one, and making it costs two syncs instead
 // of the several of a WAL database made in place.
 void MakeNewStore(const fs::path& path) {
   fs::path part = path;
   part += ".new";
-  std::error_code ignored;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-    fs::remove(part.string() + suffix, ignored);
+  RemoveWithSidecars(part);
   sqlite3* db = nullptr;
   const bool made =
       sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
@@ -57,15 +61,19 @@ void MakeNewStore(const fs::path& path) {
       sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
       sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
       sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
-  const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+  std::string why = db ? sqlite3_errmsg(db) : "out of memory";
   sqlite3_close_v2(db);
-  std::error_code ec;
-  if (made && SyncPath(part, O_RDONLY)) fs::rename(part, path, ec);
-  if (!made || ec) {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-      fs::remove(part.string() + suffix, ignored);
-    throw SettingsStoreError("settings store " + path.string() + ": cannot create it: " +
-                             (made ? (ec ? ec.message() : std::string("cannot sync")) : why));
+  bool kept = made && SyncPath(part, O_RDONLY);
+  if (made && !kept) why = "cannot sync it";
+  if (kept) {
+    std::error_code ec;
+    fs::rename(part, path, ec);
+    if (ec) why = ec.message();
+    kept = !ec;
+  }
+  if (!kept) {
+    RemoveWithSidecars(part);
+    throw SettingsStoreError("settings store " + path.string() + ": cannot create it: " + why);
   }
   SyncPath(path.has_parent_path() ? path.parent_path() : fs::path("."), O_RDONLY | O_DIRECTORY);
 }
