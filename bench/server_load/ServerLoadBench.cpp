@@ -350,8 +350,23 @@ class Driver {
   std::thread thread_;
 };
 
+// Each player holds a socket and its own io_context's descriptors here, and a socket in the
+// server (which inherits the limit): the soft limit is raised as far as the hard one allows.
+bool EnoughOpenFiles(int players) {
+  const auto need = static_cast<rlim_t>(players) * 5 + 256;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur < need) {
+    limit.rlim_cur = std::min(need, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  return limit.rlim_cur >= need;
+}
+
 void BM_ServerLoad(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
+  if (!EnoughOpenFiles(players))
+    return state.SkipWithError("too few open files allowed for this many players (ulimit -Hn)");
   const std::chrono::milliseconds chatEvery{state.range(1)};
   const bool pinned = std::thread::hardware_concurrency() >= 4;
   for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <stdexcept>
 
@@ -113,14 +114,30 @@ ServerFiles DataFolder::Prepare(const fs::path& folder, const ServerConfig& conf
       config.certKeyFile.empty() ? folder / "tls" / "key.pem" : fs::path(config.certKeyFile);
   if (config.certFile.empty() != config.certKeyFile.empty())
     throw std::runtime_error("cert_file and cert_key_file go together");
-  if (config.certFile.empty() && (!fs::exists(files.certFile) || !fs::exists(files.certKeyFile))) {
+  // A first run writes each secret and syncs it before going on; the four are made side by side,
+  // so that their syncs overlap instead of following one another.
+  fs::create_directories(folder / "tls");
+  fs::create_directories(folder / "cipher");
+  auto certificate = std::async(std::launch::async, [&files, &config] {
+    if (!config.certFile.empty() || (fs::exists(files.certFile) && fs::exists(files.certKeyFile)))
+      return;
     auto pem = MakeSelfSignedCertificate();
     WriteFile(files.certKeyFile, pem.privateKey, true);
     WriteFile(files.certFile, pem.certificate, false);
-  }
-  files.cipherKey = CipherText(folder / "cipher" / "key.txt", config.cipherKeyFile, 32);
-  files.cipherIv = CipherText(folder / "cipher" / "iv.txt", config.cipherIvFile, 16);
-  files.receiptKey = ReceiptKey(folder / "cipher" / "receipt.key", config.receiptKeyFile);
+  });
+  auto cipherKey = std::async(std::launch::async, [&] {
+    return CipherText(folder / "cipher" / "key.txt", config.cipherKeyFile, 32);
+  });
+  auto cipherIv = std::async(std::launch::async, [&] {
+    return CipherText(folder / "cipher" / "iv.txt", config.cipherIvFile, 16);
+  });
+  auto receiptKey = std::async(std::launch::async, [&] {
+    return ReceiptKey(folder / "cipher" / "receipt.key", config.receiptKeyFile);
+  });
+  certificate.get();
+  files.cipherKey = cipherKey.get();
+  files.cipherIv = cipherIv.get();
+  files.receiptKey = receiptKey.get();
   files.databaseFile =
       config.databaseFile.empty() ? folder / "accounts.sqlite" : fs::path(config.databaseFile);
   files.imagesFolder = folder / "velden-images";

@@ -182,6 +182,7 @@ void EngineIoSession::SendRefusal(const std::string& event, const char* why) {
   Send("tableResponse", json);
 }
 
+// A shared push is stamped once, by its first recipient, as the table hands it to them all.
 std::string EngineIoSession::Frame(std::string_view event, std::string_view plainJson) const {
   if (plainJson.empty()) return EncodeEvent(event);
   const auto handedOver = std::chrono::steady_clock::now();

@@ -8,6 +8,18 @@ namespace kp::server {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::optional<std::string> ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return std::nullopt;
+  return bytes.str();
+}
+
+}  // namespace
+
 StaticFiles::StaticFiles(fs::path folder, MakeMissing makeMissing)
     : folder_(fs::weakly_canonical(folder)), makeMissing_(std::move(makeMissing)) {}
 
@@ -41,10 +53,7 @@ std::optional<std::string> StaticFiles::Made(std::string_view path) const {
     if (part == ".." || part == ".") return std::nullopt;
   std::lock_guard lock(making_);
   if (auto file = Resolve(path)) {  // made by the request that held the lock before
-    std::ifstream in(*file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in) return bytes.str();
+    if (auto bytes = ReadWhole(*file)) return bytes;
   }
   return makeMissing_(relative);
 }
@@ -65,11 +74,9 @@ HttpReply StaticFiles::Answer(const HttpRequest& request) const {
       return Reply(request, fs::path(request.Path()).filename(), std::move(*made));
     return {404, "text/plain", "not found"};
   }
-  std::ifstream in(*file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) return {404, "text/plain", "not found"};
-  return Reply(request, *file, bytes.str());
+  auto bytes = ReadWhole(*file);
+  if (!bytes) return {404, "text/plain", "not found"};
+  return Reply(request, *file, std::move(*bytes));
 }
 
 }  // namespace kp::server

@@ -143,6 +143,21 @@ TEST_F(SettingsStoreTest, AWriterKilledMidWriteLosesNothingItHadStored) {
   }
 }
 
+// A first start cut short while it made the store leaves only its part-made file behind: the
+// next start makes the store afresh instead of refusing it as damaged.
+TEST_F(SettingsStoreTest, AStoreMadeHalfWayIsMadeAgain) {
+  fs::create_directories(path.parent_path());
+  fs::path part = path;
+  part += ".new";
+  std::ofstream(part) << "SQLite format 3 cut short";
+  {
+    SettingsStore store(path);
+    store.SetInt("Language", 1);
+  }
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_EQ(SettingsStore(path).GetInt("Language", -1), 1);
+}
+
 // Each step sets one key; "Language" is watched. A listener hears a change of value or kind of
 // its own key and nothing else, and reads the new value already in place.
 TEST_F(SettingsStoreTest, ListenersHearEachChangeOfTheirKeyOnly) {

@@ -205,15 +205,7 @@ dom::parser& ThreadParser() {
 
 }  // namespace
 
-JsonDocument JsonDocument::Parse(std::string_view text) {
-  auto impl = std::make_unique<Impl>();
-  if (auto error = ThreadParser()
-                       .parse_into_document(impl->document, text.data(), text.size(), true)
-                       .get(impl->root)) {
-    ThrowParseError(error);
-  }
-  return JsonDocument(std::move(impl));
-}
+JsonDocument JsonDocument::Parse(std::string_view text) { return Parse(text, JsonDocument{}); }
 
 JsonDocument JsonDocument::Parse(std::string_view text, JsonDocument&& reuse, bool padded) {
   auto impl = std::move(reuse.impl_);
