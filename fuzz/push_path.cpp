@@ -9,10 +9,9 @@
 #include <memory>
 #include <string>
 
-#include <spdlog/spdlog.h>
-
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "QuietLogs.h"
 #include "backend/DeploymentSettings.h"
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
@@ -140,11 +139,6 @@ std::string Response(FuzzInput& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    spdlog::set_level(spdlog::level::off);
-    return true;
-  }();
-  (void)quiet;
   FuzzInput input(data, size);
   static Table table;  // building the context costs far more than a run
   table.Open();

@@ -9,10 +9,9 @@
 #include <memory>
 #include <string>
 
-#include <spdlog/spdlog.h>
-
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "QuietLogs.h"
 #include "platform/crypto/EncDec.h"
 #include "server/bootstrap/ServerConfig.h"
 #include "server/game/ManualScheduler.h"
@@ -47,7 +46,6 @@ const std::string kSecret = "the-secret-outside-the-picture-folder";
 
 struct World {
   World() {
-    spdlog::set_level(spdlog::level::off);
     root = std::filesystem::temp_directory_path() / ("kp-fuzz-rest-" + std::to_string(getpid()));
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "velden-images" / "Android");

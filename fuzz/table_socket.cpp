@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
-#include <spdlog/spdlog.h>
-
 #include "FuzzCheck.h"
 #include "FuzzInput.h"
+#include "QuietLogs.h"
 #include "server/game/ManualScheduler.h"
 #include "server/game/Table.h"
 #include "server_game/GameTestSupport.h"
@@ -68,11 +67,6 @@ std::string Payload(FuzzInput& input, std::string_view event) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool quiet = [] {
-    spdlog::set_level(spdlog::level::off);
-    return true;
-  }();
-  (void)quiet;
   FuzzInput input(data, size);
 
   GameSettings settings = GameSettings::Fast();

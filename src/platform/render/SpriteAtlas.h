@@ -92,6 +92,20 @@ class SpriteAtlas {
  private:
   using Size = std::tuple<std::string, int, int>;
   using Tinted = std::tuple<std::string, int, int, std::uint32_t, int, int>;
+  // Looks a key up by a view of its name, building no string; compares what std::less<> would,
+  // in a form every compiler takes (a tuple of a string against one of a view is not).
+  struct ByView {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) < View(b);
+    }
+    template <class... T>
+    static auto View(const std::tuple<T...>& key) {
+      return std::apply(
+          [](std::string_view name, const auto&... rest) { return std::tuple(name, rest...); }, key);
+    }
+  };
   struct Painted {
     std::unique_ptr<PixelCanvas> pixels;
     std::uint64_t lastUsed = 0;
@@ -100,8 +114,8 @@ class SpriteAtlas {
 
   SDL_Renderer* renderer_;
   SpriteFactory factory_;
-  std::map<Size, Painted, std::less<>> painted_;
-  std::map<Tinted, Sprite, std::less<>> tinted_;
+  std::map<Size, Painted, ByView> painted_;
+  std::map<Tinted, Sprite, ByView> tinted_;
   std::map<std::string, bool, std::less<>> known_;
   std::set<std::string, std::less<>> reported_;
   SDL_Texture* white_ = nullptr;
