@@ -94,8 +94,9 @@ TEST(JsonValue, PrintIsCompactAndReadsBackTheSame) {
   EXPECT_EQ(doc.Root().Print(), compact);
   const auto spaced = JsonDocument::Parse(" { \"a\" : [ 1 , 2 ] ,\n \"e\":\"\\u00e9\\/\\n\" } ");
   EXPECT_EQ(spaced.Root().Print(), "{\"a\":[1,2],\"e\":\"\xC3\xA9/\\u000a\"}");
-  // A print reads back to the same print: a negative zero stays one.
-  for (const char* number : {"-0.0", "-0e2", "0.5", "-1e-7"}) {
+  // A print reads back to the same print: a negative zero stays one, a double beyond 64 bits
+  // stays a number.
+  for (const char* number : {"-0.0", "-0e2", "0.5", "-1e-7", "111818383888830118183.883", "1e300"}) {
     const std::string once = JsonDocument::Parse(number).Root().Print();
     EXPECT_EQ(JsonDocument::Parse(once).Root().Print(), once) << number;
   }

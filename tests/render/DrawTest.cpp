@@ -14,7 +14,6 @@ namespace kp::test {
 namespace {
 
 constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
 
 using DrawTest = Offscreen;
 

@@ -81,6 +81,7 @@ class SilentLink : public PlayerLink {
  public:
   void Send(std::string_view, std::string_view) override {}
   void Close() override {}
+  bool ActsFor(std::string_view) const override { return true; }
 };
 
 class NoOwner : public TableOwner {

@@ -35,9 +35,9 @@ constexpr float kTaperSeconds = 0.004f;
 constexpr float kPeak = 0.6f;
 
 namespace note {
-constexpr float G4 = 392.00f, A4 = 440.00f, B4 = 493.88f, C5 = 523.25f, D5 = 587.33f,
-                E5 = 659.25f, G5 = 783.99f, A5 = 880.00f, B5 = 987.77f, C6 = 1046.50f,
-                E6 = 1318.51f;
+[[maybe_unused]] constexpr float G4 = 392.00f, A4 = 440.00f, B4 = 493.88f, C5 = 523.25f,
+                                 D5 = 587.33f, E5 = 659.25f, G5 = 783.99f, A5 = 880.00f,
+                                 B5 = 987.77f, C6 = 1046.50f, E6 = 1318.51f;
 }
 
 Voice Tone(float start, float length, float hz, float level, Wave wave = Wave::Sine,

@@ -1,5 +1,6 @@
 #include "platform/json/JsonWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -113,11 +114,16 @@ void JsonWriter::Int(std::int64_t value) {
 
 void JsonWriter::Double(double value) {
   if (!std::isfinite(value)) return Null();
-  if (value == 0 && std::signbit(value)) return Raw("-0.0");  // "-0" would read back as 0
   Separate();
   std::array<char, 32> buf;
   auto end = std::to_chars(buf.data(), buf.data() + buf.size(), value).ptr;
   out_.append(buf.data(), end);
+  // Written as digits alone a double reads back as an integer: the same value for most, but a
+  // negative zero would come back as 0 and one beyond 64 bits would not read at all.
+  const bool digitsOnly =
+      std::find_if(buf.data(), end, [](char c) { return c == '.' || c == 'e'; }) == end;
+  if (digitsOnly && (std::signbit(value) ? value > -1 || value < -0x1p63 : value >= 0x1p63))
+    out_ += ".0";
   needComma_ = true;
 }
 

@@ -201,10 +201,12 @@ class ReadChainExecutor {
   void defer(F&& f, const A&) const {
     ReadChain::Post(*io, std::forward<F>(f));
   }
-  friend bool operator==(const ReadChainExecutor& a, const ReadChainExecutor& b) noexcept {
+  [[maybe_unused]] friend bool operator==(const ReadChainExecutor& a,
+                                         const ReadChainExecutor& b) noexcept {
     return a.io == b.io;
   }
-  friend bool operator!=(const ReadChainExecutor& a, const ReadChainExecutor& b) noexcept {
+  [[maybe_unused]] friend bool operator!=(const ReadChainExecutor& a,
+                                         const ReadChainExecutor& b) noexcept {
     return a.io != b.io;
   }
 
