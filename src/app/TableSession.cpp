@@ -27,6 +27,7 @@
 #include "backend/LoginManager.h"
 #include "backend/SettingsKeys.h"
 #include "platform/store/SettingsStore.h"
+#include "scenes/ConnectivityWatch.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/LoginScene.h"
 #include "scenes/SelectLanguageScene.h"
@@ -153,6 +154,8 @@ void TableSession::BuildContext() {
   context_->MakeGameManager(settings).type = options_.table;
   context_->MakeLoginManager();
   LoadTextTable();
+  // The speed check downloads one of the server's own pictures: offline there is no public page.
+  ConnectivityWatch::Make(*context_, context_->url->BASE_URL() + "velden-images/profile_image_0.png");
   AudioManager::Make(*context_);
 }
 
