@@ -55,7 +55,7 @@ std::int64_t LastPort(const std::filesystem::path& folder) {
 
 Services MakeServices(const TableSessionOptions& options) {
   std::filesystem::create_directories(options.dataFolder);
-  return MakeDesktopServices({options.dataFolder, options.openSystemBrowser});
+  return MakeDesktopServices({options.dataFolder, options.openSystemBrowser, options.analytics});
 }
 
 }  // namespace
@@ -147,6 +147,7 @@ void TableSession::BuildContext() {
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();
+  context_->MakeAnalytics();
   GameManagerSettings settings;
   settings.versionNumber = kGameVersion;
   settings.pushAppId = deployment_.pushAppId;
