@@ -23,6 +23,8 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
   cli.add_option("--language", a.language, "The language the bot picks on a first run")
       ->check(CLI::IsMember({"en", "hi"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
+  cli.add_flag("--analytics,!--no-analytics", a.analytics,
+               "Keep analytics events as JSON lines in the data folder (on by default)");
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
   cli.add_flag("--sit-out", a.sitOut,
                "With --autoplay nobody plays the local seat: the run ends on the menu's "

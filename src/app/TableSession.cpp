@@ -28,6 +28,7 @@
 #include "backend/LoginManager.h"
 #include "backend/SettingsKeys.h"
 #include "platform/store/SettingsStore.h"
+#include "scenes/ConnectivityWatch.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/LoginScene.h"
 #include "scenes/SelectLanguageScene.h"
@@ -55,7 +56,7 @@ std::int64_t LastPort(const std::filesystem::path& folder) {
 
 Services MakeServices(const TableSessionOptions& options) {
   std::filesystem::create_directories(options.dataFolder);
-  return MakeDesktopServices({options.dataFolder, options.openSystemBrowser});
+  return MakeDesktopServices({options.dataFolder, options.openSystemBrowser, options.analytics});
 }
 
 }  // namespace
@@ -147,6 +148,7 @@ void TableSession::BuildContext() {
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();
+  context_->MakeAnalytics();
   GameManagerSettings settings;
   settings.versionNumber = kGameVersion;
   settings.pushAppId = deployment_.pushAppId;
@@ -154,6 +156,8 @@ void TableSession::BuildContext() {
   context_->MakeGameManager(settings).type = options_.table;
   context_->MakeLoginManager();
   LoadTextTable();
+  // The speed check downloads one of the server's own pictures: offline there is no public page.
+  ConnectivityWatch::Make(*context_, context_->url->BASE_URL() + "velden-images/profile_image_0.png");
   AudioManager::Make(*context_);
 }
 

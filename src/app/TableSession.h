@@ -54,6 +54,7 @@ struct TableSessionOptions {
   // The files shipped with the app; empty: "data" beside the program's bin folder.
   std::filesystem::path readOnlyFolder;
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
+  bool analytics = true;           // events as JSON lines in the data folder
 };
 
 class TableSession {

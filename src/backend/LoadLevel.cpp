@@ -248,16 +248,18 @@ void LoadLevel::EndOfPicture() {
   SendVersionCheck();
 }
 
-void LoadLevel::SendVersionCheck() {
-  URL& url = *context_.url;
+// A check that fails in transport is sent again 2 seconds later, each time with the toast.
+void LoadLevel::SendCheck(const std::string& api, void (LoadLevel::*onAnswer)(const std::string&)) {
   URL::RequestOptions options;
   options.onFailure = URL::OnFailure::Toast;
-  options.failed = [this](const HttpResult&) {
-    Owner().Invoke("VersionCheck", kRetryDelay, [this] { SendVersionCheck(); });
+  options.failed = [this, api, onAnswer](const HttpResult&) {
+    Owner().Invoke(api, kRetryDelay, [this, api, onAnswer] { SendCheck(api, onAnswer); });
   };
-  url.Get(url.VERSION_CHECK, "", [this](const std::string& json) { OnVersion(json); },
-          std::move(options));
+  context_.url->Get(api, "", [this, onAnswer](const std::string& json) { (this->*onAnswer)(json); },
+                    std::move(options));
 }
+
+void LoadLevel::SendVersionCheck() { SendCheck(context_.url->VERSION_CHECK, &LoadLevel::OnVersion); }
 
 void LoadLevel::OnVersion(const std::string& json) {
   const PlayerData data = PlayerData::CreateFromJSON(json);
@@ -275,14 +277,7 @@ void LoadLevel::OnVersion(const std::string& json) {
 }
 
 void LoadLevel::SendMaintenanceCheck() {
-  URL& url = *context_.url;
-  URL::RequestOptions options;
-  options.onFailure = URL::OnFailure::Toast;
-  options.failed = [this](const HttpResult&) {
-    Owner().Invoke("MaintenanceCheck", kRetryDelay, [this] { SendMaintenanceCheck(); });
-  };
-  url.Get(url.MAINTENANCE_CHECK, "", [this](const std::string& json) { OnMaintenance(json); },
-          std::move(options));
+  SendCheck(context_.url->MAINTENANCE_CHECK, &LoadLevel::OnMaintenance);
 }
 
 void LoadLevel::OnMaintenance(const std::string& json) {

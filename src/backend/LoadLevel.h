@@ -73,6 +73,7 @@ class LoadLevel : public Component {
   void OnPictureDownloaded(const std::string& key, const std::string& address,
                            const HttpResult& result, bool background);
   void EndOfPicture();
+  void SendCheck(const std::string& api, void (LoadLevel::*onAnswer)(const std::string&));
   void SendVersionCheck();
   void OnVersion(const std::string& json);
   void SendMaintenanceCheck();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "BackendFixture.h"
+#include "backend/CheckFacebookLoginButtonInSettingsPanel.h"
 #include "backend/LoadLoginElements.h"
 #include "backend/LoadingCanvas.h"
 #include "backend/LoginManager.h"
@@ -214,6 +215,39 @@ TEST_F(LoginManagerTest, TheSupportMailNamesTheDevice) {
   login.SendEmail();
   ASSERT_EQ(fakes->browser->opened.size(), 1u);
   EXPECT_TRUE(fakes->browser->opened[0].starts_with("mailto:help@game.test?subject="));
+}
+
+}  // namespace
+}  // namespace kp::test
+
+namespace kp::test {
+namespace {
+
+TEST_F(LoginManagerTest, TheSettingsButtonLogsAGuestInAndASocialPlayerOut) {
+  scenes.LoadImmediately("MainMenuScene");
+  store.SetFloat("Facebook", 1.f);
+  ViewElement& e = scenes.ActiveScene()->Root().CreateChild("SettingsLogin");
+  e.SetActive(false);
+  Label& text = e.AddComponent<Label>();
+  auto& button = e.AddComponent<CheckFacebookLoginButtonInSettingsPanel>(context);
+  button.fbLoginText = &text;
+
+  gm->isFacebookLogin = false;
+  e.SetActive(true);
+  EXPECT_EQ(text.text, "Login with Facebook");
+  button.SettingsLogin();
+  EXPECT_EQ(store.GetFloat("Facebook"), 0.f);
+  EXPECT_TRUE(fakes->socialLogin->pendingLogIn) << "a guest starts a social login";
+
+  gm->isFacebookLogin = true;
+  e.SetActive(false);
+  e.SetActive(true);
+  EXPECT_EQ(text.text, "Logout with Facebook");
+  const int logOuts = fakes->socialLogin->logOuts;
+  button.SettingsLogin();
+  Frames(1);
+  EXPECT_EQ(scenes.ActiveName(), "LoginScene");
+  EXPECT_EQ(fakes->socialLogin->logOuts, logOuts + 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/E2eFolders.h"
 #include "support/ChildProcess.h"
 
 namespace kp {
@@ -19,22 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::ChildProcess;
-
-fs::path Fresh(const std::string& name) {
-  const fs::path folder = fs::path(KP_BINARY_DIR) / "tests" / "e2e" / "data" / name;
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  return folder;
-}
-
-std::string Program(const char* name) { return std::string(KP_BINARY_DIR) + "/bin/" + name; }
-
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
+using e2e::FirstLine;
+using e2e::Fresh;
+using e2e::Program;
 
 auto Is(std::string text) {
   return [text](const std::string& line) { return line == text; };

@@ -1,5 +1,7 @@
 #include "platform/services/DesktopServices.h"
 
+#include "platform/services/JsonLinesAnalytics.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -279,7 +281,10 @@ Services MakeDesktopServices(const DesktopServiceOptions& options) {
   s.browser = std::make_unique<SystemBrowser>(options.openSystemBrowser);
   s.audio = std::make_unique<SilentAudioPlayer>();
   s.vibration = std::make_unique<NoVibration>();
-  s.analytics = std::make_unique<LogAnalytics>();
+  if (options.analytics)
+    s.analytics = std::make_unique<JsonLinesAnalytics>(options.dataFolder / "analytics.jsonl");
+  else
+    s.analytics = std::make_unique<LogAnalytics>();
   s.socialLogin = std::make_unique<UnavailableSocialLogin>();
   s.purchases = std::make_unique<UnavailablePurchases>();
   s.ads = std::make_unique<NoAds>();

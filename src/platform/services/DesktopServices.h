@@ -13,6 +13,7 @@ namespace kp {
 struct DesktopServiceOptions {
   std::filesystem::path dataFolder;  // must exist; holds the device id file
   bool openSystemBrowser = true;     // false: only log the addresses (headless runs, CI)
+  bool analytics = true;             // events as JSON lines in dataFolder/analytics.jsonl
 };
 
 Services MakeDesktopServices(const DesktopServiceOptions& options);
