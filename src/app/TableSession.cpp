@@ -9,12 +9,9 @@
 #include "backend/GameManager.h"
 #include "backend/URL.h"
 #include "wire/PlayerData.h"
-#include "wire/SocketData.h"
-#include "wire/TableData.h"
 #include "lobby/AudioManager.h"
-#include "lobby/GetBootAmount.h"
+#include "lobby/WholeNumber.h"
 #include "scenes/MainMenuScene.h"
-#include "scenes/MainMenuSceneBuilder.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
@@ -40,7 +37,7 @@ std::pair<std::string, std::string> SplitServer(const std::string& address) {
 
 // What the lobby reads of the login answer; a number the server sends unreadable counts as 0.
 void TakeLogin(const PlayerDataResponse& me, GameManager& gm) {
-  const auto number = [](const std::string& text) { return BootAmountValue(text).value_or(0); };
+  const auto number = [](const std::string& text) { return WholeNumber(text).value_or(0); };
   gm.localPlayerID = me.playerId;
   gm.localPlayerName = me.name;
   gm.id = me.uid;

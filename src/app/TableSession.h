@@ -38,7 +38,6 @@ struct Services;
 struct RestRequestOptions;
 struct TableSceneView;
 struct MainMenuView;
-struct PlayerDataResponse;
 
 struct TableSessionOptions {
   std::string table = "limit";

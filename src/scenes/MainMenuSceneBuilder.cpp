@@ -58,10 +58,11 @@ GetBootAmount& SlotNode(GameContext& context, FillMainMenu& menu, ViewElement& p
                                 kButton);
   ViewElement& slot = b.button->Owner();
   ViewElement& lock = Node(slot, "LockImage", {0.f, 0.f}, kSlotSize);
-  AddImage(lock, "ui:panel", Color::FromBytes(10, 10, 20, 170));
-  TextNode(lock, "Text", {0.f, -14.f}, {kSlotSize.x, 18.f}, "locked", 13, kMuted);
+  AddImage(lock, "ui:panel", Color::FromBytes(10, 10, 20, 190));
+  TextNode(lock, "Text", {0.f, -16.f}, {kSlotSize.x, 16.f}, "locked", 12, kMuted);
   lock.SetActive(false);
   b.label->fontSize = 22;
+  b.label->Owner().SetLocalPosition({0.f, 5.f, 0.f});
   GetBootAmount& amount = slot.AddComponent<GetBootAmount>(context, type, menu);
   amount.bootAmountText = b.label;
   OnClick(b.button, [&amount] { amount.SelectBootAmount(); });
