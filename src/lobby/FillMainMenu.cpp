@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 
 #include "backend/GameContext.h"
@@ -18,7 +17,6 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"
-#include "platform/scene/Animator.h"
 #include "platform/scene/Picture.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Toggle.h"
