@@ -86,7 +86,8 @@ void Autoplay::OnMenu(const MainMenuView& view) {
 }
 
 void Autoplay::CheckMenuChips(const MainMenuView& view) {
-  const std::string record = ServerChips().empty() ? lastRecord_ : ServerChips();
+  std::string record = ServerChips();
+  if (record.empty()) record = lastRecord_;
   const Label* label = view.menu->profileChipsText;
   const std::string shown = label ? label->text : "";
   const std::int64_t held = session_.Context().gameManager->localPlayerChips;

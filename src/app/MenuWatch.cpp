@@ -88,17 +88,22 @@ void MenuWatch::PrintPopups() {
   std::vector<bool> open;
   for (const OpenClosePopup* popup : popups) open.push_back(popup->IsOpen());
   const bool known = open.size() == popupsOpen_.size();
+  bool changed = false;
   for (std::size_t i = 0; i < open.size(); ++i) {
     if (known ? open[i] == popupsOpen_[i] : !open[i]) continue;
-    const std::string& name = popups[i]->Owner().Name();
-    std::printf("popup %s %s\n", name.c_str(), open[i] ? "open" : "closed");
-    if (open[i]) {
-      shotPopup_ = name;
-      shotAt_ = engine_.Time();
-    }
+    std::printf("popup %s %s\n", popups[i]->Owner().Name().c_str(), open[i] ? "open" : "closed");
+    changed = true;
   }
   popupsOpen_ = std::move(open);
   std::fflush(stdout);
+  if (!changed) return;
+  // The topmost open popup is pictured, also when the one above it has just closed.
+  for (std::size_t i = popups.size(); i-- > 0;)
+    if (popupsOpen_[i]) {
+      shotPopup_ = popups[i]->Owner().Name();
+      shotAt_ = engine_.Time();
+      return;
+    }
 }
 
 bool MenuWatch::SlotsShown() const {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 
 #include "backend/GameContext.h"
@@ -18,7 +17,6 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/Label.h"
-#include "platform/scene/Animator.h"
 #include "platform/scene/Picture.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/Toggle.h"
@@ -54,7 +52,7 @@ bool IsTableCode(const std::string& code) {
   return std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
-std::int64_t WholeNumberOrZero(const std::string& text) { return BootAmountValue(text).value_or(0); }
+std::int64_t WholeNumberOrZero(const std::string& text) { return WholeNumber(text).value_or(0); }
 
 void Open(OpenClosePopup* popup) {
   if (popup) popup->OpenPopup();
@@ -187,7 +185,7 @@ void FillMainMenu::FillSlots(const std::vector<TableDataResponse>& kinds) {
     std::vector<GetBootAmount*>& slots = BootAmountList(*type);
     for (std::size_t j = 0; j < kind.bootAmount.size() && j < slots.size(); ++j) {
       GetBootAmount& slot = *slots[j];
-      const auto amount = BootAmountValue(kind.bootAmount[j]);
+      const auto amount = WholeNumber(kind.bootAmount[j]);
       if (!amount || *amount <= 0) {
         context_.url->DebugPrint("boot amount not a number: " + kind.bootAmount[j]);
         continue;

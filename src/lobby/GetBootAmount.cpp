@@ -1,7 +1,6 @@
 #include "lobby/GetBootAmount.h"
 
 #include <array>
-#include <charconv>
 
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
@@ -34,14 +33,6 @@ void ShowLoading(GameContext& context, bool shown) {
 
 }  // namespace
 
-std::optional<std::int64_t> BootAmountValue(std::string_view text) {
-  std::int64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 std::optional<GetBootAmount::GameType> GetBootAmount::KindOf(std::string_view tableListType) {
   for (std::size_t i = 0; i < kTypeNames.size(); ++i)
     if (tableListType == kTypeNames[i]) return static_cast<GameType>(i);
@@ -63,7 +54,7 @@ void GetBootAmount::OnEnable() {
 }
 
 void GetBootAmount::RefreshLock() {
-  const std::optional<std::int64_t> amount = BootAmountValue(bootAmount);
+  const std::optional<std::int64_t> amount = WholeNumber(bootAmount);
   const bool locked = !amount || context_.gameManager->localPlayerChips < *amount;
   if (Button* button = Owner().GetComponent<Button>()) button->interactable = !locked;
   if (lockImageGO) lockImageGO->SetActive(locked);
@@ -78,7 +69,7 @@ void GetBootAmount::SelectBootAmount() {
       return PlayCO(player, TypeName(gameType), kTournamentBoot);
     case GameType::Private:
       ShowLoading(context_, false);
-      fillMenu->privateTableBootAmount = BootAmountValue(bootAmount).value_or(0);
+      fillMenu->privateTableBootAmount = WholeNumber(bootAmount).value_or(0);
       return;
     default:
       return PlayCO(player, TypeName(gameType), bootAmount);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "lobby/WholeNumber.h"
 #include "platform/scene/Component.h"
 
 namespace kp {
@@ -54,8 +55,5 @@ class GetBootAmount : public Component {
  private:
   GameContext& context_;
 };
-
-// The amount text of a slot as a number; nullopt when it is no whole decimal number.
-std::optional<std::int64_t> BootAmountValue(std::string_view text);
 
 }  // namespace kp

@@ -65,7 +65,7 @@ void UpdateProfileData::ChangeNameAndProfile() {
     if (fillMainMenu->profileNameText) fillMainMenu->profileNameText->text = shown;
     gm.tempName = shown;
     if (Image* image = fillMainMenu->profileImage) {
-      const auto index = BootAmountValue(answer.response.profile);
+      const auto index = WholeNumber(answer.response.profile);
       if (index && *index < 0) {
         if (gm.sCanvas && gm.sCanvas->settingsProfileImage) image->picture = gm.sCanvas->settingsProfileImage->picture;
       } else {

@@ -58,10 +58,11 @@ GetBootAmount& SlotNode(GameContext& context, FillMainMenu& menu, ViewElement& p
                                 kButton);
   ViewElement& slot = b.button->Owner();
   ViewElement& lock = Node(slot, "LockImage", {0.f, 0.f}, kSlotSize);
-  AddImage(lock, "ui:panel", Color::FromBytes(10, 10, 20, 170));
-  TextNode(lock, "Text", {0.f, -14.f}, {kSlotSize.x, 18.f}, "locked", 13, kMuted);
+  AddImage(lock, "ui:panel", Color::FromBytes(10, 10, 20, 190));
+  TextNode(lock, "Text", {0.f, -16.f}, {kSlotSize.x, 16.f}, "locked", 12, kMuted);
   lock.SetActive(false);
   b.label->fontSize = 22;
+  b.label->Owner().SetLocalPosition({0.f, 5.f, 0.f});
   GetBootAmount& amount = slot.AddComponent<GetBootAmount>(context, type, menu);
   amount.bootAmountText = b.label;
   OnClick(b.button, [&amount] { amount.SelectBootAmount(); });
@@ -249,17 +250,18 @@ void BuildNameSelector(GameContext& context, ViewElement& root, FillMainMenu& me
   ViewElement& panel = PanelOf(popup);
   CloseButton(panel, popup);
   UpdateProfileData& data = popup.Owner().AddComponent<UpdateProfileData>(context, menu);
-  ViewElement& names = Node(panel, "Names", {0.f, 110.f}, {700.f, 60.f});
+  ViewElement& names = Node(panel, "Names", {0.f, 100.f}, {700.f, 110.f});
   ToggleGroup& nameGroup = names.AddComponent<ToggleGroup>();
   const int nameCount = 1 + static_cast<int>(kPresetNames.size());
   for (int i = 0; i < nameCount; ++i) {
-    Toggle& t = ToggleNode(names, "Name" + std::to_string(i), {-255.f + 170.f * i, 0.f}, {160.f, 50.f},
-                           i == 0 ? "" : kPresetNames[i - 1]);
+    // Two to a row: the social name may be long.
+    Toggle& t = ToggleNode(names, "Name" + std::to_string(i), {-170.f + 340.f * (i % 2), 28.f - 56.f * (i / 2)},
+                           {330.f, 48.f}, i == 0 ? "" : kPresetNames[i - 1]);
     t.SetGroup(&nameGroup);
     data.nameToggles.push_back(&t);
   }
   data.proText = data.nameToggles.front()->Owner().Find("Label")->GetComponent<Label>();
-  ViewElement& pictures = Node(panel, "Pictures", {0.f, -10.f}, {700.f, 120.f});
+  ViewElement& pictures = Node(panel, "Pictures", {0.f, -55.f}, {700.f, 120.f});
   ToggleGroup& pictureGroup = pictures.AddComponent<ToggleGroup>();
   for (int i = -1; i < kStockPictures; ++i) {
     ViewElement& choice = Node(pictures, std::to_string(i), {-280.f + 140.f * (i + 1), 0.f}, {110.f, 110.f});

@@ -78,7 +78,9 @@ class WindowedTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed";
-    folder_ = fs::path(KP_BINARY_DIR) / "gui" / "windowed-table";
+    // A folder per test, so each run's pictures and logs stay for a look.
+    folder_ = fs::path(KP_BINARY_DIR) / "gui" /
+              ("windowed-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     display_ = std::make_unique<VirtualDisplay>(folder_ / "xvfb.log");

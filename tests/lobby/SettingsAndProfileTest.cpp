@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/OpenClosePopup.h"
+#include "lobby/OpenLink.h"
 #include "lobby/SetLanguage.h"
 #include "lobby/Settings.h"
 #include "lobby/Sharing.h"
@@ -137,6 +138,27 @@ TEST_F(SettingsAndProfileTest, TheVipFormSendsOnlyEntriesThatPassTheChecks) {
   Answer("updatevipdetails", R"({"status":"success","response":[]})");
   EXPECT_EQ(gm->VipDetails, 1);
   EXPECT_FALSE(menu->vipDetailsGO->IsOpen());
+}
+
+TEST_F(SettingsAndProfileTest, TheLoginButtonsFollowTheTermsSwitchAndItsLinkOpensTheTerms) {
+  auto screen = ViewElement::CreateRoot(engine, "LoginScreen", &scenes);
+  Toggle& terms = screen->CreateChild("Terms").AddComponent<Toggle>();
+  Button& social = screen->CreateChild("Social").AddComponent<Button>();
+  Button& guest = screen->CreateChild("Guest").AddComponent<Button>();
+  OpenLink& link = screen->AddComponent<OpenLink>(context);
+  link.termsToggle = &terms;
+  link.fblogin = &social;
+  link.guestlogin = &guest;
+  link.Start();
+  Frames(1);
+  EXPECT_TRUE(terms.IsOn());
+  EXPECT_TRUE(guest.Click());
+  terms.Click();
+  Frames(1);
+  EXPECT_FALSE(social.Click());
+  EXPECT_FALSE(guest.Click());
+  link.OpenTermsLink();
+  EXPECT_EQ(fakes->browser->opened, std::vector<std::string>{"https://games.example/terms.html"});
 }
 
 }  // namespace

@@ -32,10 +32,12 @@ TEST_F(TableSelectionTest, TheListFillsEachKindsSlotsInOrderAndLeavesTheRest) {
       {"type":"limit","bootAmount":["100","2500","1000"]},
       {"type":"holdem","bootAmount":["5"]},
       {"type":"OLC","bootAmount":["1000","x12","","5000"]},
-      {"type":"nolimit","bootAmount":["500","1000","5000","10000","50000","100000","9"]}]})");
+      {"type":"nolimit","bootAmount":["500","1000","5000","10000","50000","100000","9"]},
+      {"type":"limit","bootAmount":["200"]}]})");
   const auto& limit = Slots(GameType::Limit);
   ASSERT_EQ(limit.size(), 6u);
-  EXPECT_EQ(limit[0]->bootAmount, "100");
+  EXPECT_EQ(limit[0]->bootAmount, "200") << "a kind named twice: the later amounts win their slots";
+  EXPECT_EQ(limit[0]->bootAmountText->text, "200");
   EXPECT_EQ(limit[1]->bootAmountText->text, "2.5K");
   EXPECT_EQ(limit[2]->bootAmount, "1000");
   EXPECT_TRUE(Shown(limit[2]));
