@@ -1,7 +1,8 @@
 #pragma once
 // The table connection: the one Socket.IO connection of an open table scene. It announces the
 // player to the table ("play", again whenever the transport comes back, since the server ties the
-// seat to the session), queues every server push in arrival order, hands at most one
+// seat to the session), queues every server push in arrival order (and reads no more from
+// the connection while many wait, so a lagging table holds a bounded queue), hands at most one
 // push per frame to the dispatcher while its gate is open, keeps the pacing pause that follows
 // each kind of push, and closes the connection after a long stay in the background.
 //
