@@ -207,7 +207,7 @@ TEST_F(FloodedTable, FloodsPastEveryCapLeaveAPlayingTablePlaying) {
   Login("human");
   Answer table(Call("findTable", R"({"playerId":"human","type":"limit","bootAmount":"100"})"));
   ASSERT_EQ(table.Status(), "success");
-  WsClient player(server->Port(), Ca());
+  WsClient player(server->Port(), Ca(), "/socket.io/?EIO=4&transport=websocket", CookieOf("human"));
   player.Read();
   player.Send("40");
   ASSERT_TRUE(player.ReadUntil("40"));
