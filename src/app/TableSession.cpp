@@ -174,7 +174,6 @@ void TableSession::LoadTextTable() {
 }
 
 void TableSession::RegisterScenes() {
-  const URL& url = *context_->url;
   LoadingScene::Options loading;
   if (options_.fastServer) loading.timer = 1.f;  // tests: the bar's fill is pacing, not work
   LoadingScene::Register(scenes_, *context_, loading);

@@ -10,7 +10,6 @@ namespace kp {
 namespace {
 
 constexpr char32_t kVirama = 0x094D;
-constexpr char32_t kRa = 0x0930;
 constexpr char32_t kAa = 0x093E;        // ा
 constexpr char32_t kI = 0x093F;         // ि, written before its consonant in the legacy order
 constexpr char32_t kE = 0x0947;         // े
