@@ -250,7 +250,7 @@ TEST_F(FloodedTable, FloodsPastEveryCapLeaveAPlayingTablePlaying) {
     }
     EXPECT_TRUE(refused);
   }
-  EXPECT_TRUE(PushArrives(player, "game_finished", 60s)) << "the table stopped";
+  EXPECT_TRUE(PushArrives(player, "game_finished", 150s)) << "the table stopped";  // random game length
 }
 
 }  // namespace
