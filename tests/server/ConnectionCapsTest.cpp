@@ -250,7 +250,8 @@ TEST_F(FloodedTable, FloodsPastEveryCapLeaveAPlayingTablePlaying) {
     }
     EXPECT_TRUE(refused);
   }
-  EXPECT_TRUE(PushArrives(player, "game_finished", 60s)) << "the table stopped";
+  // Game lengths are random; the odd long game needs over a minute.
+  EXPECT_TRUE(PushArrives(player, "game_finished", 150s)) << "the table stopped";
 }
 
 }  // namespace

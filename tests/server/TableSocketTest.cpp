@@ -165,7 +165,9 @@ TEST_F(TableGame, AGameWithBotsFinishesAndKeepsEveryChip) {
   ws.Send(EncodeEvent("play", "{\"data\":" + JsonQuote(server->Cipher().Encrypt(WriteRecord(play))) + "}"));
 
   std::vector<std::string> seen;
-  auto deadline = std::chrono::steady_clock::now() + 60s;
+  // Deals and the bots' choices are random: most first games end in 10 to 40 s at this pace,
+  // the odd long one (and a loaded machine) needs more.
+  auto deadline = std::chrono::steady_clock::now() + 150s;
   bool finished = false;
   while (!finished && std::chrono::steady_clock::now() < deadline && seen.size() < 2000) {
     auto push = NextPush(ws, 10s);

@@ -48,6 +48,7 @@ std::chrono::milliseconds SaneTime(std::int64_t ms) {
   return std::clamp(std::chrono::milliseconds(ms), SocketIoClient::kShortestPingTime,
                     SocketIoClient::kLongestPingTime);
 }
+
 using tcp = asio::ip::tcp;
 // The io_context's own executor type instead of the type-erased default: every read completion
 // copies executors several times, and erasing them costs more than the rest of the read.
