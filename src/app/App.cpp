@@ -34,6 +34,7 @@ App::App() = default;
 App::~App() {
   watch_.reset();
   scenes_.reset();
+  slots_.reset();
   autoplay_.reset();
   session_.reset();
   window_.reset();
@@ -71,7 +72,9 @@ void App::Start() {
   settings_ = std::make_unique<SettingsStore>(folder / "settings.db");
   scenes_ = std::make_unique<SceneManager>(*engine_);
   if (!options_.headless) OpenWindow();
-  if (options_.autoplay)
+  if (options_.slots > 0)
+    StartSlots(folder);
+  else if (options_.autoplay)
     StartAutoplay(folder);
   else
     StartSession(folder);
@@ -162,12 +165,14 @@ std::uint64_t App::Loop() {
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
   return engine_->RunRealtime(options_.frames, [this] {
-    return quitSignal == 0 && !(autoplay_ && autoplay_->Finished());
+    return quitSignal == 0 && !(autoplay_ && autoplay_->Finished()) &&
+           !(slots_ && options_.autoplay && slots_->Finished());
   });
 }
 
 int App::ExitCode() const {
   if (autoplay_) return autoplay_->ExitCode();
+  if (slots_) return slots_->ExitCode();
   return sessionFailed_ ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/AppOptions.h"
 #include "app/Autoplay.h"
+#include "app/SlotsRun.h"
 #include "app/TableSession.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/SceneManager.h"
@@ -50,6 +51,8 @@ class App {
   void OpenWindow();
   void StartAutoplay(const std::filesystem::path& folder);
   void StartSession(const std::filesystem::path& folder);
+  // The slots and the store until the main menu calls them (EconomyEntries.cpp).
+  void StartSlots(const std::filesystem::path& folder);
   TableSession::Hooks SessionHooks();
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
@@ -66,6 +69,7 @@ class App {
   std::unique_ptr<AppWindow> window_;
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<TableSession> session_;
+  std::unique_ptr<SlotsRun> slots_;
   std::unique_ptr<TableWatch> watch_;
   std::string firstScene_ = kBootScene;
   bool sessionFailed_ = false;

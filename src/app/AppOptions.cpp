@@ -22,6 +22,9 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
                              "private", "OLC"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
+  cli.add_option("--slots", o.slots,
+                 "Go from the login to the slots; with --autoplay, play this many spins")
+      ->check(CLI::Range(1, 50));
 }
 
 void AddServerOptions(CLI::App& cli, AppOptions& o) {
@@ -43,6 +46,8 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
                "Draw with SDL's software renderer even where a GPU is present");
   cli.add_option("--screenshot-when-dealt", o.screenshotWhenDealt,
                  "Save the window as a PNG once the local seat has its cards, and say so");
+  cli.add_option("--screenshot-slots", o.screenshotSlots,
+                 "With --slots and --autoplay: save the window as a PNG after the first spin");
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
 }

@@ -26,6 +26,8 @@ struct AppOptions {
   bool softwareRenderer = false;
   std::filesystem::path screenshotWhenDealt;
   bool printTurns = false;
+  int slots = 0;  // > 0: from the login to the slots (that many spins with --autoplay)
+  std::filesystem::path screenshotSlots;
 
   // Every option of the program, bound to the fields above.
   void AddTo(CLI::App& cli);

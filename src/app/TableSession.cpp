@@ -1,5 +1,7 @@
 #include "app/TableSession.h"
 
+#include "app/LoginValues.h"
+
 #include <spdlog/spdlog.h>
 
 #include <initializer_list>
@@ -97,6 +99,7 @@ void TableSession::StartServer() {
   server::ServerConfig config;
   config.port = 0;
   config.fastPace = options_.fastServer;
+  if (options_.startChips > 0) config.startChips = options_.startChips;
   server_ = std::make_unique<server::GameServer>(config, options_.dataFolder / "server");
   server_->Start();
   const server::ServerFiles& files = server_->Files();
@@ -173,7 +176,9 @@ void TableSession::Login() {
     const PlayerDataResponse& me = answer.response;
     gm.localPlayerID = me.playerId;
     gm.localPlayerName = me.name;
+    LoginValues::Apply(gm, me);
     spdlog::info("logged in as {} with {} chips", me.playerId, me.chips);
+    if (hooks_.onLoggedIn && hooks_.onLoggedIn(me)) return;
     if (!me.host.empty() && !me.tbid.empty())
       return OpenTable(me.host, me.port, me.tbid, options_.table, "");
     AskTableList();

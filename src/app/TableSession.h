@@ -9,6 +9,7 @@
 // Owned by the App (or by Autoplay); it holds the context the table scene uses, so the scenes
 // end before it, and it ends before the engine and the settings store it was given.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -33,6 +34,7 @@ class SceneManager;
 class SettingsStore;
 class TableEvent;
 struct Services;
+struct PlayerDataResponse;
 struct RestRequestOptions;
 struct TableSceneView;
 
@@ -47,6 +49,7 @@ struct TableSessionOptions {
   DeploymentSettings deployment;
   std::filesystem::path dataFolder;
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
+  std::int64_t startChips = 0;     // a new account's chips on the embedded server; 0: its own
 };
 
 class TableSession {
@@ -63,6 +66,9 @@ class TableSession {
     std::function<void(const std::string& why)> onFailed;
     // The table sent the player away (to `scene`); the table scene has ended.
     std::function<void(const std::string& scene)> onLeft;
+    // After a successful login, with the global state filled from it; returning true takes the
+    // player elsewhere than a table (the slots), and the session asks for no table.
+    std::function<bool(const PlayerDataResponse& me)> onLoggedIn;
   };
 
   TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,

@@ -1,0 +1,34 @@
+#include "app/LoginValues.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+
+#include "backend/GameManager.h"
+#include "wire/PlayerData.h"
+
+namespace kp::LoginValues {
+
+namespace {
+
+void ReadWhole(const std::string& text, std::int64_t& into) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) into = value;
+}
+
+}  // namespace
+
+void Apply(GameManager& gm, const PlayerDataResponse& me) {
+  ReadWhole(me.chips, gm.localPlayerChips);
+  ReadWhole(me.forcesideshow, gm.localPlayerForceSideshow);
+  ReadWhole(me.maxSlotChaalAmount, gm.maxSlotsChaalAmount);
+  gm.isVIP = me.vip == "1";
+  gm.slotPair = me.slotRewards.slotPair;
+  gm.slotColor = me.slotRewards.slotColor;
+  gm.slotSeq = me.slotRewards.slotSeq;
+  gm.slotPureSeq = me.slotRewards.slotPureSeq;
+  gm.slotTrail = me.slotRewards.slotTrail;
+}
+
+}  // namespace kp::LoginValues
