@@ -14,6 +14,7 @@
 #include "server/ledger/SqliteLedger.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
+#include "server/rest/StoreFront.h"
 #include "server/transport/HttpsListener.h"
 #include "server/transport/StaticFiles.h"
 #include "server/transport/TransportContext.h"
@@ -28,6 +29,7 @@ struct GameServer::Net {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
+  std::unique_ptr<StoreFront> store;
   std::unique_ptr<TransportContext> transport;
   asio::io_context io;
   std::unique_ptr<AsioScheduler> scheduler;
@@ -92,6 +94,7 @@ void GameServer::Start() {
   net.tls.use_private_key_file(files_.certKeyFile.string(), asio::ssl::context::pem);
   net.pictures = std::make_unique<StaticFiles>(files_.imagesFolder);
   net.receipts = std::make_unique<ReceiptVerifier>(files_.receiptKey);
+  net.store = std::make_unique<StoreFront>(files_.receiptKey);
   net.scheduler = std::make_unique<AsioScheduler>(net.io);
 
   auto game = config_.Game();
@@ -102,7 +105,11 @@ void GameServer::Start() {
                            config_.maxPayload, config_.sendQueueLimit, config_.stampPushes};
   net.transport.reset(new TransportContext{
       *cipher_, *hub_, *net.pictures,
-      [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, {}, {}});
+      [this](const HttpRequest& r) {
+        if (StoreFront::Handles(r.Path())) return net_->store->Answer(r);
+        return net_->catalogue->Answer(r);
+      },
+      engineIo, {}, {}});
   asio::ip::tcp::endpoint endpoint(asio::ip::make_address(config_.bindAddress),
                                     static_cast<unsigned short>(config_.port));
   net.listener = std::make_shared<HttpsListener>(net.io, net.tls, *net.transport, endpoint);

@@ -22,6 +22,9 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
                              "private", "OLC"}));
   cli.add_option("--games", a.games, "Games to play with --autoplay")->check(CLI::PositiveNumber);
   cli.add_flag("--fast", a.fastServer, "The embedded local server plays at the fast test pace");
+  cli.add_option("--buy", a.buy, "With --autoplay: buy this store product once before the table");
+  cli.add_flag("--stop-after-receipt", a.stopAfterReceipt,
+               "With --buy: end the program once the purchase is journalled (for tests)");
   cli.add_option("--slots", o.slots,
                  "Go from the login to the slots; with --autoplay, play this many spins")
       ->check(CLI::Range(1, 50));

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/PrivateTableGuest.h"
+#include "app/PurchaseRun.h"
 #include "app/TableBot.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -31,6 +32,7 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
       session_(engine, scenes, settings, options_, Hooks()) {}
 
 Autoplay::~Autoplay() {
+  purchase_.reset();
   guest_.reset();
   bot_.reset();
   watch_.Reset();
@@ -43,6 +45,8 @@ TableSession::Hooks Autoplay::Hooks() {
   };
   hooks.onHandled = [this](const TableEvent& event, bool completed) { OnHandled(event, completed); };
   hooks.onFailed = [this](const std::string& why) { Fail(why, true); };
+  // What the purchase journal holds, and a product to buy, come before the table.
+  hooks.onLoggedIn = [this](const PlayerDataResponse&) { return purchase_->OnLoggedIn(); };
   hooks.onLeft = [this](const std::string& scene) {
     bot_.reset();
     if (!finished_) Fail("the table sent the player away to " + scene, true);
@@ -52,6 +56,8 @@ TableSession::Hooks Autoplay::Hooks() {
 
 void Autoplay::Start() {
   session_.Start();
+  purchase_ = std::make_unique<PurchaseRun>(engine_, session_, options_.buy, options_.stopAfterReceipt,
+                                            [this](std::string why) { Fail(std::move(why)); });
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });
 }

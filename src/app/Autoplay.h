@@ -19,10 +19,13 @@
 namespace kp {
 
 class PrivateTableGuest;
+class PurchaseRun;
 class TableBot;
 
 struct AutoplayOptions : TableSessionOptions {
   int games = 3;
+  std::string buy;                // a store product to buy once before the table
+  bool stopAfterReceipt = false;  // end the program once that purchase is journalled
   double secondsPerGame = 90;  // more than this on average ends the run as failed
 };
 
@@ -58,6 +61,7 @@ class Autoplay {
   TableSession session_;
   std::unique_ptr<TableBot> bot_;
   std::unique_ptr<PrivateTableGuest> guest_;
+  std::unique_ptr<PurchaseRun> purchase_;
   Subscription watch_;
   std::uint64_t received_ = 0;
   std::uint64_t handled_ = 0;

@@ -1,12 +1,30 @@
 // Where the app opens the slots and the store itself, until the main menu calls the same
 // entries (SlotsScene, InAppValues): `--slots N` goes from the guest login straight to the
-// slots, and back to the menu's stand-in.
+// slots, and back to the menu's stand-in; the session installs the store layer and the store,
+// and the table's Store button opens the store's package list.
 
+#include <charconv>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "app/App.h"
 #include "app/AppWindow.h"
+#include "backend/GameContext.h"
+#include "backend/GameManager.h"
+#include "format/NumberFormat.h"
+#include "lobby/InAppValues.h"
+#include "platform/http/HttpClient.h"
+#include "platform/scene/Button.h"
+#include "platform/scene/CanvasGroup.h"
+#include "platform/scene/Label.h"
 #include "platform/services/Services.h"
+#include "platform/services/StorePurchases.h"
+#include "scenes/TableSceneBuilder.h"
+#include "table/GetPlayersWithPosition.h"
+#include "table/PlayerController.h"
+#include "table/PlayerElements.h"
+#include "table/TableElements.h"
 
 namespace kp {
 
@@ -33,6 +51,65 @@ void App::StartSlots(const std::filesystem::path& folder) {
   if (window_) window_->InstallServices(slots_->Session().GetServices());
   firstScene_ = TableSession::kWaitScene;
   slots_->Start();
+}
+
+}  // namespace kp
+
+namespace kp {
+
+namespace {
+
+// The player confirms a purchase in the window's dialog; nothing is bought without it.
+StorePurchases::Confirm AskThePlayer(Services& services) {
+  return [&services](const Product& product, std::function<void(bool)> answer) {
+    services.alert->Show("Confirm your purchase",
+                         "Buy " + product.id + " for " + product.localizedPriceString + "?",
+                         AlertButton{"Buy", [answer] { answer(true); }},
+                         AlertButton{"Cancel", [answer] { answer(false); }});
+  };
+}
+
+// What a package bought at the table changes there: the local seat's chips, and the moves
+// those chips now cover.
+void ShowChipsAtTable(const TableSceneView& view, GameManager& gm, std::int64_t chips) {
+  PlayerElements& me = *view.players->_players[GetPlayersWithPosition::kLocalSeat].pController->pElements;
+  TableElements& t = *view.tableElements;
+  me.chips = std::to_string(chips);
+  if (me.chipsText) me.chipsText->text = NumberFormat::FormatNumber(chips);
+  std::int64_t amount = 0;
+  const std::string& a = me.amount;
+  std::from_chars(a.data(), a.data() + a.size(), amount);
+  auto usable = [](Button* b, CanvasGroup* input) {
+    if (b) b->interactable = true;
+    if (input) input->interactable = input->blocksRaycasts = true;
+  };
+  if (chips < amount) return;
+  usable(t.chaalButton, t.chaalButtonEvent);
+  usable(t.showButton, t.showButtonEvent);
+  if (gm.localPlayerForceSideshow >= gm.forceDeduct) usable(t.forcesideshowButton, t.forcesideshowButtonEvent);
+  if (chips >= 2 * amount) {
+    if (t.increaseButton) t.increaseButton->interactable = true;
+    if (t.decreaseButton) t.decreaseButton->interactable = false;
+  }
+}
+
+}  // namespace
+
+void TableSession::InstallStore() {
+  const std::string storeUrl = deployment_.serverBaseAddress + ":" + deployment_.port + "/store/";
+  services_->purchases = std::make_unique<StorePurchases>(*http_, storeUrl, AskThePlayer(*services_));
+  InAppValues::Make(*context_, options_.dataFolder / "purchases");
+}
+
+// The table's Store button opens the package list of the one store.
+void TableSession::ConnectStoreToTable(const TableSceneView& view) {
+  GameManager& gm = *context_->gameManager;
+  InAppValues* store = gm.inAppValuesCanvas;
+  if (!store) return;
+  view.tableElements->openInApp = [store] { store->PackageListing(); };
+  store->onTableChips = [this, &gm](std::int64_t chips) {
+    if (view_) ShowChipsAtTable(*view_, gm, chips);
+  };
 }
 
 }  // namespace kp

@@ -128,6 +128,7 @@ void TableSession::BuildContext() {
   context_->MakeURL();
   context_->MakeGameManager(GameManagerSettings{});
   AudioManager::Make(*context_);
+  InstallStore();
 }
 
 void TableSession::RegisterScenes() {
@@ -226,6 +227,7 @@ void TableSession::OpenTable(const std::string& host, const std::string& port,
 void TableSession::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
   net_ = &net;
   view_ = std::make_unique<TableSceneView>(view);
+  ConnectStoreToTable(*view_);
   net.onHandled = [this](const TableEvent& event, bool completed) {
     if (hooks_.onHandled) hooks_.onHandled(event, completed);
   };

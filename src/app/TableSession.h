@@ -114,6 +114,9 @@ class TableSession {
   void OpenTable(const std::string& host, const std::string& port, const std::string& tbid,
                  const std::string& type, const std::string& boot);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
+  // The store layer, the store and its journal (EconomyEntries.cpp).
+  void InstallStore();
+  void ConnectStoreToTable(const TableSceneView& view);
 
   Engine& engine_;
   SceneManager& scenes_;
