@@ -98,7 +98,8 @@ void ShowChipsAtTable(const TableSceneView& view, GameManager& gm, std::int64_t 
 void TableSession::InstallStore() {
   const std::string storeUrl = deployment_.serverBaseAddress + ":" + deployment_.port + "/store/";
   services_->purchases = std::make_unique<StorePurchases>(*http_, storeUrl, AskThePlayer(*services_));
-  InAppValues::Make(*context_, options_.dataFolder / "purchases");
+  store_ = std::make_unique<InAppValues>(*context_, options_.dataFolder / "purchases");
+  store_->Start();
 }
 
 // The table's Store button opens the package list of the one store.

@@ -14,6 +14,7 @@
 #include "wire/SocketData.h"
 #include "wire/TableData.h"
 #include "lobby/AudioManager.h"
+#include "lobby/InAppValues.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
@@ -75,7 +76,9 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
 
 TableSession::~TableSession() {
   httpPump_.Reset();
+  store_.reset();
   context_.reset();
+  services_->purchases.reset();  // the store layer asks through the Http
   http_.reset();
   if (server_) server_->Stop();
 }

@@ -29,6 +29,7 @@ class GameServer;
 class Engine;
 class GameContext;
 class HttpClient;
+class InAppValues;
 class NetworkManager;
 class SceneManager;
 class SettingsStore;
@@ -128,6 +129,7 @@ class TableSession {
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
+  std::unique_ptr<InAppValues> store_;
   Subscription httpPump_;
   NetworkManager* net_ = nullptr;
   std::unique_ptr<TableSceneView> view_;

@@ -79,39 +79,33 @@ void InAppBuyer::DisplayOffers(const std::string& num) {
 }
 
 InAppValues::InAppValues(GameContext& context, std::filesystem::path journalFolder)
-    : context_(context), journal_(std::move(journalFolder)) {}
-
-InAppValues::~InAppValues() = default;
-
-InAppValues& InAppValues::Make(GameContext& context, std::filesystem::path journalFolder) {
-  GameManager& gm = *context.gameManager;
-  if (gm.inAppValuesCanvas) return *gm.inAppValuesCanvas;
-  ViewElement& home = *context.scenes.PersistentRoot().Find("GameManager");
-  InAppValues& store = home.AddComponent<InAppValues>(context, std::move(journalFolder));
-  gm.inAppValuesCanvas = &store;
-  // A store connection that exists before the store object is a fault of the platform's.
-  if (context.services.purchases->IsInitialized())
-    context.services.alert->Show("Oh Snap!", "Something is wrong with In-App purchases.",
-                                 AlertButton{"OK", {}});
-  else
-    store.InitializePurchasing();
-  store.ResendPending();
-  return store;
-}
-
-void InAppValues::Awake() {
-  BuildPopups(context_.scenes.PersistentRoot().CreateChild("InAppCanvas"));
+    : context_(context), journal_(std::move(journalFolder)) {
+  overlay_ = &context_.scenes.PersistentRoot().CreateChild("InAppCanvas");
+  BuildPopups(*overlay_);
   for (InAppBuyer& slot : inAppObjects) slot.element->SetActive(false);
-  RunEveryFrame([this] {
+  context_.gameManager->inAppValuesCanvas = this;
+  everyFrame_ = context_.engine.AddUpdate([this] {
     RefreshPrices();
-    if (GetEngine().UnscaledTime() >= nextResend_) ResendPending();
+    if (context_.engine.UnscaledTime() >= nextResend_) ResendPending();
   });
 }
 
-void InAppValues::OnDestroy() {
+InAppValues::~InAppValues() {
+  everyFrame_.Reset();
   context_.services.purchases->Initialize({}, nullptr);
   if (context_.gameManager && context_.gameManager->inAppValuesCanvas == this)
     context_.gameManager->inAppValuesCanvas = nullptr;
+  overlay_->Destroy();
+}
+
+void InAppValues::Start() {
+  // A store connection that exists before the store object is a fault of the platform's.
+  if (context_.services.purchases->IsInitialized())
+    context_.services.alert->Show("Oh Snap!", "Something is wrong with In-App purchases.",
+                                  AlertButton{"OK", {}});
+  else
+    InitializePurchasing();
+  ResendPending();
 }
 
 // ---------------------------------------------------------------- listings
@@ -256,7 +250,7 @@ std::string InAppValues::PriceOf(const std::string& id) const {
 }
 
 void InAppValues::ResendPending() {
-  nextResend_ = GetEngine().UnscaledTime() + kResendSeconds;
+  nextResend_ = context_.engine.UnscaledTime() + kResendSeconds;
   for (const std::filesystem::path& bad : journal_.Unreadable())
     spdlog::error("purchase journal entry {} cannot be read; it is kept as it is", bad.string());
   for (const JournalEntry& entry : journal_.Pending())

@@ -7,10 +7,10 @@
 // every half minute until it is. The client never credits on its own: the totals shown are the
 // server's.
 //
-// A component of the persistent "GameManager" element (Make), with its popups on the
-// persistent root, so it survives scene loads and any scene can open the store
-// (`GameManager.inAppValuesCanvas`). It is the purchase service's listener for as long as it
-// lives and detaches itself when it ends.
+// One per app run, owned by whoever owns the context (it must end before the context), with
+// its popups on the scene manager's persistent root, so it survives scene loads and any scene
+// can open the store through `GameManager.inAppValuesCanvas`. It is the purchase service's
+// listener for as long as it lives, and takes its popups and that role with it when it ends.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "lobby/PurchaseJournal.h"
-#include "platform/scene/Component.h"
+#include "platform/core/Subscription.h"
 #include "platform/services/Purchases.h"
 
 namespace kp {
@@ -53,7 +53,7 @@ struct BuyDealsButton {
   Button* button = nullptr;
 };
 
-class InAppValues : public Component, public PurchaseListener {
+class InAppValues : public PurchaseListener {
  public:
   static constexpr std::array<const char*, 11> kPackages = {
       "com.orvanta.kesmarilo.pack1", "com.orvanta.kesmarilo.pack2", "com.orvanta.kesmarilo.pack3",
@@ -78,12 +78,14 @@ class InAppValues : public Component, public PurchaseListener {
     std::string why;
   };
 
+  // Builds the popups and becomes the global state's store.
   InAppValues(GameContext& context, std::filesystem::path journalFolder);
   ~InAppValues() override;
+  InAppValues(const InAppValues&) = delete;
+  InAppValues& operator=(const InAppValues&) = delete;
 
-  // The one store of the context: made on its first call (builds the popups, connects to the
-  // store service, sends what the journal holds), the existing one afterwards.
-  static InAppValues& Make(GameContext& context, std::filesystem::path journalFolder);
+  // Once per run: connects to the store service and sends what the journal holds.
+  void Start();
 
   void PackageListing();
   void DealsListing();
@@ -103,9 +105,6 @@ class InAppValues : public Component, public PurchaseListener {
   void OnInitializeFailed(std::string reason) override;
   PurchaseProcessing ProcessPurchase(const Product& product) override;
   void OnPurchaseFailed(const Product& product, std::string reason) override;
-
-  void Awake() override;
-  void OnDestroy() override;
 
   ViewElement* inAppGO = nullptr;
   std::vector<InAppBuyer> inAppObjects;
@@ -152,6 +151,8 @@ class InAppValues : public Component, public PurchaseListener {
 
   GameContext& context_;
   PurchaseJournal journal_;
+  ViewElement* overlay_ = nullptr;
+  Subscription everyFrame_;
   std::set<std::string> sending_;   // receipts on their way
   std::set<std::string> refused_;   // receipts refused this run: sent again at the next start
   double nextResend_ = 0;
