@@ -32,6 +32,7 @@ App::App() = default;
 // Whatever draws or watches the scenes ends first, then the scenes, then the session that holds
 // their context and services, then the window those services draw in.
 App::~App() {
+  storeWatch_.Reset();
   watch_.reset();
   scenes_.reset();
   slots_.reset();
@@ -114,6 +115,7 @@ void App::StartSession(const std::filesystem::path& folder) {
   firstScene_ = TableSession::kWaitScene;
   session_->Start();
   WatchTable();
+  ScreenshotStore();
 }
 
 TableSession::Hooks App::SessionHooks() {

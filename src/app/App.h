@@ -53,6 +53,7 @@ class App {
   void StartSession(const std::filesystem::path& folder);
   // The slots and the store until the main menu calls them (EconomyEntries.cpp).
   void StartSlots(const std::filesystem::path& folder);
+  void ScreenshotStore();
   TableSession::Hooks SessionHooks();
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
@@ -70,6 +71,7 @@ class App {
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<TableSession> session_;
   std::unique_ptr<SlotsRun> slots_;
+  Subscription storeWatch_;
   std::unique_ptr<TableWatch> watch_;
   std::string firstScene_ = kBootScene;
   bool sessionFailed_ = false;

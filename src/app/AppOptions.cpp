@@ -51,6 +51,8 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
                  "Save the window as a PNG once the local seat has its cards, and say so");
   cli.add_option("--screenshot-slots", o.screenshotSlots,
                  "With --slots and --autoplay: save the window as a PNG after the first spin");
+  cli.add_option("--screenshot-store", o.screenshotStore,
+                 "Open the store's package list once it has its prices, and save the window as a PNG");
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
 }

@@ -28,6 +28,7 @@ struct AppOptions {
   bool printTurns = false;
   int slots = 0;  // > 0: from the login to the slots (that many spins with --autoplay)
   std::filesystem::path screenshotSlots;
+  std::filesystem::path screenshotStore;
 
   // Every option of the program, bound to the fields above.
   void AddTo(CLI::App& cli);

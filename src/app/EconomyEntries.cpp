@@ -4,6 +4,7 @@
 // and the table's Store button opens the store's package list.
 
 #include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -51,6 +52,26 @@ void App::StartSlots(const std::filesystem::path& folder) {
   if (window_) window_->InstallServices(slots_->Session().GetServices());
   firstScene_ = TableSession::kWaitScene;
   slots_->Start();
+}
+
+// The package list as the player sees it once the store has its prices: opened, and saved a
+// few frames after it is shown.
+void App::ScreenshotStore() {
+  if (options_.screenshotStore.empty() || !window_) return;
+  storeWatch_ = engine_->AddUpdate([this, opened = false, shownFrames = 0, saved = false]() mutable {
+    if (saved) return;
+    InAppValues* store = session_->Context().gameManager->inAppValuesCanvas;
+    if (!store || !store->IsInitialized() || session_->Context().gameManager->localPlayerID.empty()) return;
+    if (!opened) {
+      opened = true;
+      return store->PackageListing();
+    }
+    if (!store->inAppGO->ActiveSelf() || ++shownFrames < 10) return;
+    if (window_->SaveScreenshot(options_.screenshotStore))
+      std::printf("screenshot %s\n", options_.screenshotStore.string().c_str());
+    std::fflush(stdout);
+    saved = true;
+  });
 }
 
 }  // namespace kp

@@ -399,11 +399,14 @@ void InAppValues::BuildPopups(ViewElement& overlay) {
     AddImage(Node(e, "Icon", {-75.f, 35.f}, {50.f, 50.f}), "chip:stack");
     slot.chipsText = &TextNode(e, "Chips", {25.f, 40.f}, {150.f, 36.f}, "", 24, kGold);
     slot.discountText = &TextNode(e, "Discount", {25.f, 8.f}, {150.f, 26.f}, "", 16);
-    const char* badges[] = {"NEW", "POPULAR", "BEST VALUE"};
+    // Badge 0 is the plain package's: nothing to draw.
+    const char* badges[] = {"", "POPULAR", "BEST VALUE"};
     for (std::size_t b = 0; b < 3; ++b) {
       ViewElement& badge = Node(e, std::string("Offer") + std::to_string(b), {-55.f, 68.f}, {110.f, 24.f});
-      AddImage(badge, "ui:panel", b == 2 ? Color::FromBytes(200, 40, 60) : Color::FromBytes(40, 120, 200));
-      TextNode(badge, "Text", {0.f, 0.f}, {110.f, 24.f}, badges[b], 14);
+      if (b > 0) {
+        AddImage(badge, "ui:panel", b == 2 ? Color::FromBytes(200, 40, 60) : Color::FromBytes(40, 120, 200));
+        TextNode(badge, "Text", {0.f, 0.f}, {110.f, 24.f}, badges[b], 14);
+      }
       badge.SetActive(false);
       slot.offerGO[b] = &badge;
     }
