@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/PrivateTableGuest.h"
-#include "app/PurchaseRun.h"
+#include "app/EconomyRun.h"
 #include "app/TableBot.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
@@ -56,7 +56,7 @@ TableSession::Hooks Autoplay::Hooks() {
 
 void Autoplay::Start() {
   session_.Start();
-  purchase_ = std::make_unique<PurchaseRun>(engine_, session_, options_.buy, options_.stopAfterReceipt,
+  purchase_ = std::make_unique<EconomyRun>(engine_, session_, options_.buy, options_.stopAfterReceipt,
                                             [this](std::string why) { Fail(std::move(why)); });
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });

@@ -19,7 +19,7 @@
 namespace kp {
 
 class PrivateTableGuest;
-class PurchaseRun;
+class EconomyRun;
 class TableBot;
 
 struct AutoplayOptions : TableSessionOptions {
@@ -61,7 +61,7 @@ class Autoplay {
   TableSession session_;
   std::unique_ptr<TableBot> bot_;
   std::unique_ptr<PrivateTableGuest> guest_;
-  std::unique_ptr<PurchaseRun> purchase_;
+  std::unique_ptr<EconomyRun> purchase_;
   Subscription watch_;
   std::uint64_t received_ = 0;
   std::uint64_t handled_ = 0;

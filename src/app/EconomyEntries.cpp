@@ -15,6 +15,7 @@
 #include "backend/GameManager.h"
 #include "format/NumberFormat.h"
 #include "lobby/InAppValues.h"
+#include "lobby/SponsorCardAds.h"
 #include "platform/http/HttpClient.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/CanvasGroup.h"
@@ -116,7 +117,10 @@ void ShowChipsAtTable(const TableSceneView& view, GameManager& gm, std::int64_t 
 
 }  // namespace
 
+// The store layer and the sponsor card stand for the platform's purchase and ad services.
 void TableSession::InstallStore() {
+  services_->ads = std::make_unique<SponsorCardAds>(engine_, scenes_);
+  services_->ads->Initialize();
   const std::string storeUrl = deployment_.serverBaseAddress + ":" + deployment_.port + "/store/";
   services_->purchases = std::make_unique<StorePurchases>(*http_, storeUrl, AskThePlayer(*services_));
   store_ = std::make_unique<InAppValues>(*context_, options_.dataFolder / "purchases");

@@ -24,6 +24,10 @@ void Apply(GameManager& gm, const PlayerDataResponse& me) {
   ReadWhole(me.forcesideshow, gm.localPlayerForceSideshow);
   ReadWhole(me.maxSlotChaalAmount, gm.maxSlotsChaalAmount);
   gm.isVIP = me.vip == "1";
+  // The seconds until the next daily bonus; none left is the marker of a bonus to claim.
+  float bonusIn = 0;
+  std::from_chars(me.lastbonus.data(), me.lastbonus.data() + me.lastbonus.size(), bonusIn);
+  gm.lastbonusTime = bonusIn > 0 ? bonusIn : 14400.f;
   gm.slotPair = me.slotRewards.slotPair;
   gm.slotColor = me.slotRewards.slotColor;
   gm.slotSeq = me.slotRewards.slotSeq;

@@ -344,15 +344,17 @@ void InAppValues::ShowPackage(const TableResponseDataResponse& r) {
   Open(inappPopup);
 }
 
-// A deal's totals are shown only while the menu is open, as the menu is where deals are sold.
+// The global totals always become the server's (left as they were, the client would hold
+// chips it has not got); the deal's popup and the profile labels are the menu's own.
 void InAppValues::ShowDeal(const TableResponseDataResponse& r) {
-  if (context_.scenes.ActiveName() != context_.url->MAIN_MENU_SCENE) return;
   GameManager& gm = *context_.gameManager;
-  Show(chipsDealPurchasedText, NumberFormat::FormatNumberOnTable(RequireNumber(r.reward, "reward")));
+  const std::int64_t reward = RequireNumber(r.reward, "reward");
+  const std::int64_t forceBought = RequireNumber(r.rewardForceSideShow, "rewardForceSideShow");
   gm.localPlayerChips = RequireNumber(r.chips, "chips");
-  Show(forcePurchasedText,
-       NumberFormat::FormatNumberOnTable(RequireNumber(r.rewardForceSideShow, "rewardForceSideShow")));
   gm.localPlayerForceSideshow = RequireNumber(r.forcesideshow, "forcesideshow");
+  if (context_.scenes.ActiveName() != context_.url->MAIN_MENU_SCENE) return;
+  Show(chipsDealPurchasedText, NumberFormat::FormatNumberOnTable(reward));
+  Show(forcePurchasedText, NumberFormat::FormatNumberOnTable(forceBought));
   Show(SceneLabel(context_.scenes, "ProfileChipsText"), NumberFormat::FormatNumberOnTable(gm.localPlayerChips));
   Show(SceneLabel(context_.scenes, "ProfileForceSideshowText"),
        NumberFormat::FormatNumberOnTable(gm.localPlayerForceSideshow));

@@ -1,4 +1,4 @@
-#include "app/PurchaseRun.h"
+#include "app/EconomyRun.h"
 
 #include <spdlog/spdlog.h>
 
@@ -9,7 +9,10 @@
 #include "app/TableSession.h"
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
+#include "lobby/BonusPanel.h"
 #include "lobby/InAppValues.h"
+#include "platform/scene/Scene.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/core/Engine.h"
 #include "platform/services/Services.h"
 #include "platform/services/StorePurchases.h"
@@ -34,7 +37,7 @@ std::string OrderOf(const std::string& receipt) {
 
 }  // namespace
 
-PurchaseRun::PurchaseRun(Engine& engine, TableSession& session, std::string product,
+EconomyRun::EconomyRun(Engine& engine, TableSession& session, std::string product,
                          bool stopAfterReceipt, std::function<void(std::string)> fail)
     : engine_(engine),
       session_(session),
@@ -62,9 +65,9 @@ PurchaseRun::PurchaseRun(Engine& engine, TableSession& session, std::string prod
   };
 }
 
-PurchaseRun::~PurchaseRun() { watch_.Reset(); }
+EconomyRun::~EconomyRun() { watch_.Reset(); }
 
-bool PurchaseRun::OnLoggedIn() {
+bool EconomyRun::OnLoggedIn() {
   step_ = Step::Buying;
   deadline_ = engine_.UnscaledTime() + kSeconds;
   if (checkAtLogin_) CheckChips();
@@ -76,18 +79,38 @@ bool PurchaseRun::OnLoggedIn() {
   return true;
 }
 
-void PurchaseRun::Watch() {
+void EconomyRun::Watch() {
   InAppValues& store = *session_.Context().gameManager->inAppValuesCanvas;
   if (engine_.UnscaledTime() > deadline_) {
     fail_("the store did not finish within " + std::to_string(static_cast<int>(kSeconds)) + " s");
     return Release();
   }
+  if (!ClaimBonus()) return;
   if (step_ == Step::Buying && product_.empty()) step_ = Step::Done;
   if (step_ == Step::Buying && !bought_ && store.IsInitialized()) Buy(store);
   if (step_ == Step::Done && !store.Sending()) Release();
 }
 
-void PurchaseRun::Buy(InAppValues& store) {
+// The daily bonus, when the menu would offer it; true once there is nothing left to wait for.
+bool EconomyRun::ClaimBonus() {
+  if (bonusClaimed_) return !bonusPending_ || bonus_->startBonusTimer;
+  bonusClaimed_ = true;
+  Scene* scene = session_.Context().scenes.ActiveScene();
+  if (!scene) return true;
+  bonus_ = &BonusPanel::Build(scene->Root(), session_.Context());
+  bonus_->onTotalsChanged = [this](std::int64_t chips, std::int64_t) {
+    bonusPending_ = false;
+    std::printf("bonus collected %lld\n", static_cast<long long>(chips));
+    std::fflush(stdout);
+    CheckChips();
+  };
+  if (bonus_->startBonusTimer) return true;
+  bonusPending_ = true;
+  bonus_->DailyBonus();
+  return false;
+}
+
+void EconomyRun::Buy(InAppValues& store) {
   bought_ = true;
   if (auto* layer = dynamic_cast<StorePurchases*>(session_.GetServices().purchases.get()))
     layer->SetConfirm([this](const Product&, std::function<void(bool)> answer) {
@@ -107,13 +130,13 @@ void PurchaseRun::Buy(InAppValues& store) {
   if (!store.Journal().Unreadable().empty()) fail_("the purchase journal has unreadable entries");
 }
 
-void PurchaseRun::Release() {
+void EconomyRun::Release() {
   watch_.Reset();
   step_ = Step::Done;
   session_.JoinTable();
 }
 
-void PurchaseRun::CheckChips() {
+void EconomyRun::CheckChips() {
   server::GameServer* server = session_.EmbeddedServer();
   if (!server) return;
   const auto account = server->Ledger().Find(session_.LocalPlayerId());
@@ -123,6 +146,7 @@ void PurchaseRun::CheckChips() {
           (account ? std::to_string(account->chips) : std::string("none")));
   else
     std::printf("chips %lld, as the server's record\n", static_cast<long long>(held));
+  std::fflush(stdout);
 }
 
 }  // namespace kp
