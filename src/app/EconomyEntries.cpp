@@ -3,7 +3,6 @@
 // slots, and back to the menu's stand-in; the session installs the store layer and the store,
 // and the table's Store button opens the store's package list.
 
-#include <charconv>
 #include <cstdio>
 #include <cstdint>
 #include <string>
@@ -14,6 +13,7 @@
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "format/NumberFormat.h"
+#include "format/WholeNumber.h"
 #include "lobby/InAppValues.h"
 #include "lobby/SponsorCardAds.h"
 #include "platform/http/HttpClient.h"
@@ -98,9 +98,7 @@ void ShowChipsAtTable(const TableSceneView& view, GameManager& gm, std::int64_t 
   TableElements& t = *view.tableElements;
   me.chips = std::to_string(chips);
   if (me.chipsText) me.chipsText->text = NumberFormat::FormatNumber(chips);
-  std::int64_t amount = 0;
-  const std::string& a = me.amount;
-  std::from_chars(a.data(), a.data() + a.size(), amount);
+  const std::int64_t amount = WholeNumber(me.amount).value_or(0);
   auto usable = [](Button* b, CanvasGroup* input) {
     if (b) b->interactable = true;
     if (input) input->interactable = input->blocksRaycasts = true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backend/GameManager.h"
+#include "format/WholeNumber.h"
 #include "wire/PlayerData.h"
 
 namespace kp::LoginValues {
@@ -12,9 +13,7 @@ namespace kp::LoginValues {
 namespace {
 
 void ReadWhole(const std::string& text, std::int64_t& into) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) into = value;
+  if (const auto value = WholeNumber(text)) into = *value;
 }
 
 }  // namespace

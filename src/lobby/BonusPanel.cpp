@@ -11,6 +11,7 @@
 #include "backend/LoadingCanvas.h"
 #include "backend/URL.h"
 #include "format/NumberFormat.h"
+#include "format/WholeNumber.h"
 #include "lobby/ViewParts.h"
 #include "platform/core/Engine.h"
 #include "platform/json/JsonWriter.h"
@@ -31,12 +32,10 @@ using namespace ViewParts;
 
 constexpr const char* kSomethingWrong = "Oh Snap! Something went wrong :(";
 
-std::int64_t WholeNumber(const std::string& text, const char* what) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-    throw std::runtime_error(std::string(what) + " \"" + text + "\" is not a whole number");
-  return value;
+std::int64_t RequireNumber(const std::string& text, const char* what) {
+  const auto n = WholeNumber(text);
+  if (!n) throw std::runtime_error(std::string(what) + " \"" + text + "\" is not a whole number");
+  return *n;
 }
 
 void Show(Label* label, std::string text) {
@@ -165,8 +164,8 @@ void BonusPanel::OnDailyAnswer(const std::string& json) {
   }
   if (!answer.IsSuccess()) return;
   // Read before anything changes: a claim whose amounts are not numbers changes no total.
-  const std::int64_t reward = WholeNumber(answer.response.reward, "reward");
-  const std::int64_t force = WholeNumber(answer.response.forcesideshow, "forcesideshow");
+  const std::int64_t reward = RequireNumber(answer.response.reward, "reward");
+  const std::int64_t force = RequireNumber(answer.response.forcesideshow, "forcesideshow");
   gm.LogMessage("Bonus Claimed");
   // One second under the interval, so that a menu opened again at once does not take it for
   // the marker of no countdown.
@@ -252,8 +251,8 @@ void BonusPanel::OnVideoAnswer(const std::string& json) {
 }
 
 void BonusPanel::AddToTotals(const std::string& reward, const std::string& forceSideShow) {
-  const std::int64_t chips = WholeNumber(reward, "reward");
-  const std::int64_t force = WholeNumber(forceSideShow, "forcesideshow");
+  const std::int64_t chips = RequireNumber(reward, "reward");
+  const std::int64_t force = RequireNumber(forceSideShow, "forcesideshow");
   GameManager& gm = *context_.gameManager;
   gm.localPlayerChips += chips;
   gm.localPlayerForceSideshow += force;
@@ -270,8 +269,8 @@ void BonusPanel::UpdateProfileSection(const std::string& reward, const std::stri
 void BonusPanel::UpdateProfileSectionWithAdBonus(const std::string& reward,
                                                  const std::string& forceSideShow) {
   AddToTotals(reward, forceSideShow);
-  Show(videoChipsReward, NumberFormat::FormatNumberOnTable(WholeNumber(reward, "reward")));
-  Show(videoForceReward, NumberFormat::FormatNumberOnTable(WholeNumber(forceSideShow, "forcesideshow")));
+  Show(videoChipsReward, NumberFormat::FormatNumberOnTable(RequireNumber(reward, "reward")));
+  Show(videoForceReward, NumberFormat::FormatNumberOnTable(RequireNumber(forceSideShow, "forcesideshow")));
   Open(videoSeenGO);
 }
 

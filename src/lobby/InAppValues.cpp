@@ -2,7 +2,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <charconv>
 #include <optional>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "backend/LoadingCanvas.h"
 #include "backend/URL.h"
 #include "format/NumberFormat.h"
+#include "format/WholeNumber.h"
 #include "lobby/ViewParts.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/Animator.h"
@@ -32,13 +32,6 @@ using namespace ViewParts;
 
 constexpr const char* kSomethingWrong = "Oh Snap! Something went wrong :(";
 constexpr const char* kAlreadyCredited = "alreadyCredited";
-
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::int64_t RequireNumber(const std::string& text, const char* what) {
   const auto n = WholeNumber(text);

@@ -1,7 +1,6 @@
 #include "slots/SlotsManager.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "backend/LoadingCanvas.h"
 #include "backend/URL.h"
 #include "format/NumberFormat.h"
+#include "format/WholeNumber.h"
 #include "platform/core/Engine.h"
 #include "platform/scene/Animator.h"
 #include "platform/scene/Button.h"
@@ -39,13 +39,6 @@ void SetUsable(Button* button, bool usable) {
 
 void Show(Label* label, std::string text) {
   if (label) label->text = std::move(text);
-}
-
-std::optional<std::int64_t> WholeNumber(std::string_view text) {
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
