@@ -55,23 +55,27 @@ void App::StartSlots(const std::filesystem::path& folder) {
   slots_->Start();
 }
 
-// The package list as the player sees it once the store has its prices: opened, and saved a
-// few frames after it is shown.
+// The package list as the player sees it once the store has its prices, then the dialog that
+// asks to confirm a tap on its first package (left unanswered): each saved a few frames after
+// it is shown, the second beside the first as NAME-confirm.png.
 void App::ScreenshotStore() {
   if (options_.screenshotStore.empty() || !window_) return;
-  storeWatch_ = engine_->AddUpdate([this, opened = false, shownFrames = 0, saved = false]() mutable {
-    if (saved) return;
+  storeWatch_ = engine_->AddUpdate([this, step = 0, frames = 0]() mutable {
     InAppValues* store = session_->Context().gameManager->inAppValuesCanvas;
-    if (!store || !store->IsInitialized() || session_->Context().gameManager->localPlayerID.empty()) return;
-    if (!opened) {
-      opened = true;
+    if (step > 2 || !store || !store->IsInitialized() ||
+        session_->Context().gameManager->localPlayerID.empty())
+      return;
+    if (step == 0) {
+      step = 1;
       return store->PackageListing();
     }
-    if (!store->inAppGO->ActiveSelf() || ++shownFrames < 10) return;
-    if (window_->SaveScreenshot(options_.screenshotStore))
-      std::printf("screenshot %s\n", options_.screenshotStore.string().c_str());
+    if (!store->inAppGO->ActiveSelf() || ++frames < 10) return;
+    std::filesystem::path file = options_.screenshotStore;
+    if (step == 2) file.replace_filename(file.stem().string() + "-confirm" + file.extension().string());
+    if (window_->SaveScreenshot(file)) std::printf("screenshot %s\n", file.string().c_str());
     std::fflush(stdout);
-    saved = true;
+    if (step++ == 1) store->inAppObjects.front().buyButton->Click();
+    frames = 0;
   });
 }
 

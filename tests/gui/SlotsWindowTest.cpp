@@ -80,6 +80,14 @@ TEST(StoreWindowTest, DrawsThePackageListWithTheStoresPrices) {
   EXPECT_GT(picture.DistinctColours(), 500u);
   // The buy buttons' green, on eleven packages.
   EXPECT_GT(picture.ShareNear({40, 160, 80}, 30), 0.02) << "no buy buttons in the picture";
+
+  // A tap on a package asks the player first, over the dimmed list.
+  ASSERT_TRUE(app.WaitForLine([](const std::string& l) { return l.find("store-confirm.png") != std::string::npos; }, 30s))
+      << "no confirmation; see " << app.Log();
+  std::cout << "screenshot of the confirmation: " << (folder / "store-confirm.png").string() << std::endl;
+  const Picture confirm = Picture::Load(folder / "store-confirm.png");
+  EXPECT_LT(confirm.ShareNear({40, 160, 80}, 30), picture.ShareNear({40, 160, 80}, 30))
+      << "the list is not dimmed behind a dialog";
   const int status = app.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
