@@ -123,8 +123,8 @@ void ShowChipsAtTable(const TableSceneView& view, GameManager& gm, std::int64_t 
 void TableSession::InstallStore() {
   services_->ads = std::make_unique<SponsorCardAds>(engine_, scenes_);
   services_->ads->Initialize();
-  const std::string storeUrl = deployment_.serverBaseAddress + ":" + deployment_.port + "/store/";
-  services_->purchases = std::make_unique<StorePurchases>(*http_, storeUrl, AskThePlayer(*services_));
+  services_->purchases =
+      std::make_unique<StorePurchases>(*http_, deployment_.StoreService(), AskThePlayer(*services_));
   store_ = std::make_unique<InAppValues>(*context_, options_.dataFolder / "purchases");
   store_->Start();
 }
