@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -223,8 +224,12 @@ void InAppValues::OnPurchaseFailed(const Product& product, std::string reason) {
 
 // The purchase is journalled before anything is sent, and consumed on the store's side at
 // once: from here on the journal, not the store, keeps it until the server has credited it.
+// The product decides the endpoint, not the last buy button pressed: a purchase the store
+// delivers late (left unfinished in an earlier run) would otherwise go to the wrong one, be
+// refused, and never be credited.
 PurchaseProcessing InAppValues::ProcessPurchase(const Product& product) {
-  JournalEntry entry{"", isDealBuying, context_.gameManager->localPlayerID, product.id,
+  const bool deal = std::find(kDeals.begin(), kDeals.end(), product.id) != kDeals.end();
+  JournalEntry entry{"", deal, context_.gameManager->localPlayerID, product.id,
                      PriceOf(product.id), product.receipt};
   try {
     entry.id = journal_.Add(entry);

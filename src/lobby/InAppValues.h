@@ -114,7 +114,7 @@ class InAppValues : public PurchaseListener {
   Label* dealsPriceText = nullptr;
   BuyDealsButton buyDeals;
   std::array<std::string, 6> dealPrices;  // deal1Price .. deal3Price_VIP
-  bool isDealBuying = false;
+  bool isDealBuying = false;  // set by the buy buttons; the endpoint follows the product itself
   ViewElement* inappPopup = nullptr;
   Label* chipsPurchasedText = nullptr;
   ViewElement* dealPopup = nullptr;

@@ -128,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"CreditedWithoutTotals", R"({"status":"success","response":[]})", false, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The store may deliver a purchase with no buy action of this run behind it (one left
+// unfinished earlier); its product, not the last button pressed, says where it is credited.
+TEST_F(StoreTest, ALateDeliveryIsCreditedThroughItsProductsEndpoint) {
+  Ready();
+  store->BuyDeals("com.orvanta.kesmarilo.deal1");
+  fakes->purchases->purchasesInFlight = {kPack1};
+  fakes->purchases->CompletePurchase(kReceipt);
+  Frames(1);
+  ASSERT_EQ(Credits().size(), 1u);
+  EXPECT_NE(Credits().back().url.find("/purchase_chips"), std::string::npos);
+}
+
 TEST_F(StoreTest, CancelledOrFailedInTheStoreSendsNothing) {
   Ready();
   for (const char* reason : {"UserCancelled", "PaymentDeclined"}) {
