@@ -250,7 +250,8 @@ std::string InAppValues::PriceOf(const std::string& id) const {
 void InAppValues::ResendPending() {
   nextResend_ = context_.engine.UnscaledTime() + kResendSeconds;
   for (const std::filesystem::path& bad : journal_.Unreadable())
-    spdlog::error("purchase journal entry {} cannot be read; it is kept as it is", bad.string());
+    if (reported_.insert(bad.string()).second)
+      spdlog::error("purchase journal entry {} cannot be read; it is kept as it is", bad.string());
   for (const JournalEntry& entry : journal_.Pending())
     if (!sending_.contains(entry.receipt) && !refused_.contains(entry.receipt)) Send(entry, false);
 }

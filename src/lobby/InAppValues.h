@@ -154,6 +154,7 @@ class InAppValues : public PurchaseListener {
   ViewElement* overlay_ = nullptr;
   Subscription everyFrame_;
   std::set<std::string> sending_;   // receipts on their way
+  std::set<std::string> reported_;  // unreadable journal files already reported this run
   std::set<std::string> refused_;   // receipts refused this run: sent again at the next start
   double nextResend_ = 0;
 };
