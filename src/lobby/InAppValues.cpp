@@ -203,22 +203,22 @@ void InAppValues::BuyDeals(const std::string& id) {
 }
 
 void InAppValues::BuyProductID(const std::string& productId) {
-  if (!IsInitialized()) return context_.url->DebugPrint("BuyProductID FAIL. Not initialized.");
+  if (!IsInitialized()) return context_.url->DebugPrint("store not ready: " + productId + " not bought");
   const Product* product = context_.services.purchases->Find(productId);
   if (!product || !product->availableToPurchase)
-    return context_.url->DebugPrint("BuyProductID: FAIL. Not purchasing product, either is not found or is not available for purchase");
-  context_.url->DebugPrint("Purchasing product asychronously: '" + product->id + "'");
+    return context_.url->DebugPrint("the store does not sell " + productId);
+  context_.url->DebugPrint("buying " + product->id);
   context_.services.purchases->InitiatePurchase(productId);
 }
 
-void InAppValues::OnInitialized() { context_.url->DebugPrint("OnInitialized: PASS"); }
+void InAppValues::OnInitialized() { context_.url->DebugPrint("store ready"); }
 
 void InAppValues::OnInitializeFailed(std::string reason) {
   context_.services.alert->Show("InApp Failed", std::move(reason), AlertButton{"OK", {}});
 }
 
 void InAppValues::OnPurchaseFailed(const Product& product, std::string reason) {
-  context_.url->DebugPrint("OnPurchaseFailed: " + product.id + ", " + reason);
+  context_.url->DebugPrint("purchase of " + product.id + " failed: " + reason);
   context_.services.alert->Show("Transaction Failed", std::move(reason), AlertButton{"OK", {}});
 }
 
