@@ -16,8 +16,9 @@
 #include "server/ledger/SqliteLedger.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
-#include "server/transport/ConnectionLimits.h"
 #include "server/rest/SessionStore.h"
+#include "server/rest/StoreFront.h"
+#include "server/transport/ConnectionLimits.h"
 #include "server/transport/EngineIoSession.h"
 #include "server/transport/HttpsListener.h"
 #include "server/bootstrap/AssetMaker.h"
@@ -35,6 +36,7 @@ struct GameServer::Net {
   asio::ssl::context tls{asio::ssl::context::tls_server};
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
+  std::unique_ptr<StoreFront> store;
   std::unique_ptr<ConnectionLimits> limits;
   std::unique_ptr<SessionStore> sessions;
   std::unique_ptr<TransportContext> transport;
@@ -138,6 +140,7 @@ void GameServer::Start() {
         return AssetMaker::MakeMissing(folder, relative);
       });
   net.receipts = std::make_unique<ReceiptVerifier>(files_.receiptKey);
+  net.store = std::make_unique<StoreFront>(files_.receiptKey);
   net.scheduler = std::make_unique<AsioScheduler>(net.io);
 
   auto game = config_.Game();
@@ -152,8 +155,11 @@ void GameServer::Start() {
   net.sessions = std::make_unique<SessionStore>(wallClock_, config_.sessionLifetime);
   net.transport.reset(new TransportContext{
       *cipher_, *hub_, *net.pictures,
-      [this](const HttpRequest& r) { return net_->catalogue->Answer(r); }, engineIo, *net.limits,
-      std::string(SessionStore::kCookieName),
+      [this](const HttpRequest& r) {
+        if (StoreFront::Handles(r.Path())) return net_->store->Answer(r);
+        return net_->catalogue->Answer(r);
+      },
+      engineIo, *net.limits, std::string(SessionStore::kCookieName),
       [this](std::string_view token) { return net_->sessions->PlayerOf(token); }, {}, {}});
   // A login from another device ends the first device's table socket too.
   net.sessions->onSuperseded = [this](const std::string& token) {

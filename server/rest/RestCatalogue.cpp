@@ -500,7 +500,8 @@ std::string RestCatalogue::Purchase(const HttpRequest& request, bool deal) {
   } catch (const UnknownPlayer&) {
     Refuse("Unknown player", "Purchase Failed");
   }
-  if (!result.credited) Refuse("This purchase has already been credited.", "Purchase Failed");
+  if (!result.credited)
+    Refuse("This purchase has already been credited.", "Purchase Failed", "alreadyCredited");
   spdlog::info("purchase {} by {}: {} chips", productId, playerId, product->chips);
   TableResponseDataResponse entry;
   entry.reward = Number(product->chips);

@@ -37,9 +37,11 @@ App::App() = default;
 // Whatever draws or watches the scenes ends first, then the scenes, then the session that holds
 // their context and services, then the window those services draw in.
 App::~App() {
+  storeWatch_.Reset();
   menuWatch_.reset();
   watch_.reset();
   scenes_.reset();
+  slots_.reset();
   autoplay_.reset();
   session_.reset();
   window_.reset();
@@ -79,7 +81,9 @@ void App::Start() {
   scenes_ = std::make_unique<SceneManager>(*engine_);
   if (!options_.headless) OpenWindow();
   if (window_) ReportFirstFrame();
-  if (options_.autoplay)
+  if (options_.slots > 0)
+    StartSlots(folder);
+  else if (options_.autoplay)
     StartAutoplay(folder);
   else
     StartSession(folder);
@@ -130,6 +134,7 @@ void App::StartSession(const std::filesystem::path& folder) {
   session_->Start();
   WatchTable(*session_);
   WatchMenu();
+  ScreenshotStore();
 }
 
 TableSession::Hooks App::SessionHooks() {
@@ -194,12 +199,14 @@ std::uint64_t App::Loop() {
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
   return engine_->RunRealtime(options_.frames, [this] {
-    return quitSignal == 0 && !(autoplay_ && autoplay_->Finished());
+    return quitSignal == 0 && !(autoplay_ && autoplay_->Finished()) &&
+           !(slots_ && options_.autoplay && slots_->Finished());
   });
 }
 
 int App::ExitCode() const {
   if (autoplay_) return autoplay_->ExitCode();
+  if (slots_) return slots_->ExitCode();
   return sessionFailed_ ? 1 : 0;
 }
 

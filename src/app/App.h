@@ -8,6 +8,7 @@
 
 #include "app/AppOptions.h"
 #include "app/Autoplay.h"
+#include "app/SlotsRun.h"
 #include "app/TableSession.h"
 #include "app/TableWatch.h"
 #include "platform/core/Engine.h"
@@ -54,6 +55,9 @@ class App {
   void OpenWindow();
   void StartAutoplay(const std::filesystem::path& folder);
   void StartSession(const std::filesystem::path& folder);
+  // The slots and the store until the main menu calls them (EconomyEntries.cpp).
+  void StartSlots(const std::filesystem::path& folder);
+  void ScreenshotStore();
   TableSession::Hooks SessionHooks();
   // The player learns in the window why the table is gone, and chooses what comes next.
   void OfferToClose(const std::string& why);
@@ -73,6 +77,8 @@ class App {
   std::unique_ptr<AppWindow> window_;
   std::unique_ptr<Autoplay> autoplay_;
   std::unique_ptr<TableSession> session_;
+  std::unique_ptr<SlotsRun> slots_;
+  Subscription storeWatch_;
   std::unique_ptr<TableWatch> watch_;
   std::unique_ptr<MenuWatch> menuWatch_;
   std::string firstScene_ = kBootScene;

@@ -29,6 +29,12 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
   cli.add_flag("--sit-out", a.sitOut,
                "With --autoplay nobody plays the local seat: the run ends on the menu's "
                "booted-out notice");
+  cli.add_option("--buy", a.buy, "With --autoplay: buy this store product once in the menu, before the table");
+  cli.add_flag("--stop-after-receipt", a.stopAfterReceipt,
+               "With --buy: end the program once the purchase is journalled (for tests)");
+  cli.add_option("--slots", o.slots,
+                 "Go from the main menu to the slots; with --autoplay, play this many spins")
+      ->check(CLI::Range(1, 50));
 }
 
 void AddServerOptions(CLI::App& cli, AppOptions& o) {
@@ -53,6 +59,10 @@ void AddWindowOptions(CLI::App& cli, AppOptions& o) {
   cli.add_option("--screenshot-scenes", o.sceneScreenshots,
                  "Save the window as FOLDER/NAME.png two seconds after each scene loads")
       ->check(CLI::ExistingDirectory);
+  cli.add_option("--screenshot-slots", o.screenshotSlots,
+                 "With --slots and --autoplay: save the window as a PNG after the first spin");
+  cli.add_option("--screenshot-store", o.screenshotStore,
+                 "Open the store's package list once it has its prices, and save the window as a PNG");
   cli.add_flag("--print-turns", o.printTurns,
                "At each turn of the local player, print where the Pack button is in the window");
   cli.add_option("--screenshot-menu", o.screenshotMenu,

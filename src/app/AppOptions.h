@@ -29,6 +29,9 @@ struct AppOptions {
   bool printTurns = false;
   std::filesystem::path screenshotMenu;
   bool printMenu = false;
+  int slots = 0;  // > 0: from the menu to the slots (that many spins with --autoplay)
+  std::filesystem::path screenshotSlots;
+  std::filesystem::path screenshotStore;
 
   // Every option of the program, bound to the fields above.
   void AddTo(CLI::App& cli);

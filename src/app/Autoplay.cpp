@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/EconomyRun.h"
 #include "app/FriendClient.h"
 #include "app/MenuBot.h"
 #include "app/StartupBot.h"
@@ -45,6 +46,7 @@ Autoplay::Autoplay(Engine& engine, SceneManager& scenes, SettingsStore& settings
       scenes_(scenes) {}
 
 Autoplay::~Autoplay() {
+  economy_.reset();
   friend_.reset();
   bot_.reset();
   menuBot_.reset();
@@ -82,6 +84,11 @@ void Autoplay::OnMenu(const MainMenuView& view) {
   }
   if (games_ > 0) return Fail("the table sent the player back to the menu after " +
                               std::to_string(games_) + " games", true);
+  // What the purchase journal holds, a due bonus and a product to buy come before the table.
+  economy_->OnMenu(view, [this, view] { ChooseTable(view); });
+}
+
+void Autoplay::ChooseTable(const MainMenuView& view) {
   menuBot_ = std::make_unique<MenuBot>(engine_, view, options_.table, "", 5u);
 }
 
@@ -128,6 +135,8 @@ void Autoplay::Start() {
   startup_ = std::make_unique<StartupBot>(engine_, scenes_, options_.language,
                                           [this](const std::string& why) { Fail(why, true); });
   session_.Start();
+  economy_ = std::make_unique<EconomyRun>(engine_, session_, options_.buy, options_.stopAfterReceipt,
+                                           [this](std::string why) { Fail(std::move(why)); });
   deadline_ = engine_.UnscaledTime() + options_.secondsPerGame * (options_.games + 1);
   watch_ = engine_.AddUpdate([this] { Watch(); });
 }

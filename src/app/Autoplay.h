@@ -1,7 +1,8 @@
 #pragma once
 // Walks the whole road with nobody at the keyboard: a TableSession goes through the loading
 // scene (the bot picks the language on a first run and presses the guest login) to the main
-// menu, a MenuBot picks a table of the asked kind there, a TableBot plays the local seat, and
+// menu, where an EconomyRun collects a due daily bonus and makes the asked purchase, a MenuBot
+// picks a table of the asked kind there, a TableBot plays the local seat, and
 // after the asked number of games the bot leaves the table and the run ends back in the menu,
 // once the menu shows the chips the server records. It prints "scene NAME" as each scene loads
 // and one line per handled push (its kind, every seat's chips label and the table's status
@@ -22,6 +23,7 @@
 
 namespace kp {
 
+class EconomyRun;
 class FriendClient;
 struct MainMenuView;
 class MenuBot;
@@ -34,6 +36,8 @@ struct AutoplayOptions : TableSessionOptions {
   // Nobody plays the local seat: the run ends when the server has booted the player for missed
   // turns and the menu shows its notice.
   bool sitOut = false;
+  std::string buy;                // a store product to buy once in the menu, before the table
+  bool stopAfterReceipt = false;  // end the program once that purchase is journalled
   double secondsPerGame = 90;  // more than this on average ends the run as failed
 };
 
@@ -52,6 +56,7 @@ class Autoplay {
  private:
   TableSession::Hooks Hooks();
   void OnMenu(const MainMenuView& view);
+  void ChooseTable(const MainMenuView& view);
   void CheckMenuChips(const MainMenuView& view);
   void LeaveTable();
   void ReadBootedOutNotice();
@@ -78,6 +83,7 @@ class Autoplay {
   std::unique_ptr<MenuBot> menuBot_;
   std::unique_ptr<TableBot> bot_;
   std::unique_ptr<FriendClient> friend_;
+  std::unique_ptr<EconomyRun> economy_;
   bool leaving_ = false;
   std::unique_ptr<MainMenuView> backInMenu_;
   std::unique_ptr<MainMenuView> bootedMenu_;  // sitting out: the menu the table sent us to

@@ -11,7 +11,10 @@
 #include "backend/URL.h"
 #include "wire/PlayerData.h"
 #include "lobby/AudioManager.h"
+#include "lobby/InAppValues.h"
 #include "scenes/MainMenuScene.h"
+#include "scenes/MainMenuSceneBuilder.h"
+#include "scenes/SlotsScene.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
 #include "platform/http/HttpClient.h"
@@ -83,7 +86,9 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
 
 TableSession::~TableSession() {
   httpPump_.Reset();
+  store_.reset();
   context_.reset();
+  services_->purchases.reset();  // the store layer asks through the Http
   http_.reset();
   if (server_) server_->Stop();
 }
@@ -108,6 +113,7 @@ void TableSession::StartServer() {
   const std::filesystem::path folder = options_.dataFolder / "server";
   server::ServerConfig config;
   config.fastPace = options_.fastServer;
+  if (options_.startChips > 0) config.startChips = options_.startChips;
   config.port = LastPort(folder);
   try {
     server_ = std::make_unique<server::GameServer>(config, folder);
@@ -156,6 +162,7 @@ void TableSession::BuildContext() {
   // The speed check downloads one of the server's own pictures: offline there is no public page.
   ConnectivityWatch::Make(*context_, context_->url->BASE_URL() + "velden-images/profile_image_0.png");
   AudioManager::Make(*context_);
+  InstallStore();
 }
 
 // The language chosen on an earlier run; a first run loads its table when the player chooses.
@@ -180,7 +187,7 @@ void TableSession::RegisterScenes() {
   SelectLanguageScene::Register(scenes_, *context_);
   LoginScene::Register(scenes_, *context_);
   MainMenuScene::Options menu;
-  menu.hooks = hooks_.menuHooks;
+  menu.hooks = EconomyHooks(hooks_.menuHooks);
   menu.onBuilt = [this](const MainMenuView& view) { OnMenuBuilt(view); };
   MainMenuScene::Register(scenes_, *context_, std::move(menu));
   TableScene::Options table;
@@ -198,6 +205,9 @@ void TableSession::RegisterScenes() {
   };
   table.onBuilt = [this](const TableSceneView& view, NetworkManager& net) { OnTableBuilt(view, net); };
   TableScene::Register(scenes_, *context_, std::move(table));
+  SlotsScene::Register(scenes_, *context_, [this](SlotsManager& slots) {
+    if (hooks_.onSlotsBuilt) hooks_.onSlotsBuilt(slots);
+  });
   scenes_.onSceneLoaded.AddListener([this, alive = std::weak_ptr<bool>(alive_)](Scene& s) {
     if (!alive.expired()) OnSceneLoaded(s.Name());
   });
@@ -205,6 +215,7 @@ void TableSession::RegisterScenes() {
 
 // The table scene's connection and views end with it.
 void TableSession::OnSceneLoaded(const std::string& name) {
+  if (name != context_->url->MAIN_MENU_SCENE) bonus_ = nullptr;
   if (name == context_->url->TABLE_SCENE) return;
   net_ = nullptr;
   view_.reset();
@@ -225,12 +236,14 @@ void TableSession::Fail(const std::string& why) {
 void TableSession::OnMenuBuilt(const MainMenuView& view) {
   net_ = nullptr;  // the table scene has ended
   view_.reset();
+  ConnectBonusToMenu(view);
   if (hooks_.onMenu) hooks_.onMenu(view);
 }
 
 void TableSession::OnTableBuilt(const TableSceneView& view, NetworkManager& net) {
   net_ = &net;
   view_ = std::make_unique<TableSceneView>(view);
+  ConnectStoreToTable(*view_);
   net.onHandled = [this](const TableEvent& event, bool completed) {
     if (hooks_.onHandled) hooks_.onHandled(event, completed);
   };

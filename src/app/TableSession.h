@@ -4,13 +4,15 @@
 // login, main menu and table scenes; loading kFirstScene starts the road. The login opens the
 // main menu ("MainMenuScene"), or the table at once when the server says the player still sits
 // at one. The menu's slots find a table and open the table scene; leaving the table comes back
-// to the menu. The player chooses: with the mouse in the window, or a bot in autoplay, which
-// hooks in through the Hooks. The session itself never ends the run; it reports a failed step
+// to the menu, as does leaving the slots scene (the menu's Slots button). The menu's store and
+// bonus entries open the one store and the menu's bonuses. The player chooses: with the mouse
+// in the window, or a bot in autoplay, which hooks in through the Hooks. The session itself never ends the run; it reports a failed step
 // to its owner.
 //
 // Owned by the App (or by Autoplay); it holds the context the table scene uses, so the scenes
 // end before it, and it ends before the engine and the settings store it was given.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -32,9 +34,12 @@ class GameServer;
 class Engine;
 class GameContext;
 class HttpClient;
+class BonusPanel;
+class InAppValues;
 class NetworkManager;
 class SceneManager;
 class SettingsStore;
+class SlotsManager;
 class TableEvent;
 struct Services;
 struct RestRequestOptions;
@@ -55,6 +60,7 @@ struct TableSessionOptions {
   std::filesystem::path readOnlyFolder;
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
   bool analytics = true;           // events as JSON lines in the data folder
+  std::int64_t startChips = 0;     // a new account's chips on the embedded server; 0: its own
 };
 
 class TableSession {
@@ -75,8 +81,10 @@ class TableSession {
     std::function<void(const std::string& scene)> onLeft;
     // The main menu is up and started (after login, and after each table).
     std::function<void(const MainMenuView&)> onMenu;
-    // The menu's entry points to the store, the bonuses and the videos.
+    // The menu's entry points; the store, the bonuses and the videos take the ones left empty.
     MainMenuHooks menuHooks;
+    // The slots scene is up (its controller started).
+    std::function<void(SlotsManager&)> onSlotsBuilt;
   };
 
   TableSession(Engine& engine, SceneManager& scenes, SettingsStore& settings,
@@ -102,6 +110,8 @@ class TableSession {
   // Both null while no table scene is up.
   NetworkManager* Net() { return net_; }
   const TableSceneView* View() const { return view_.get(); }
+  // The bonuses of the menu that is up; null while no menu is.
+  BonusPanel* Bonus() { return bonus_; }
 
  private:
   void StartServer();
@@ -114,6 +124,11 @@ class TableSession {
   void Fail(const std::string& why);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnMenuBuilt(const MainMenuView& view);
+  // The store layer, the store and its journal, the menu's bonuses (EconomyEntries.cpp).
+  void InstallStore();
+  MainMenuHooks EconomyHooks(MainMenuHooks given);
+  void ConnectBonusToMenu(const MainMenuView& view);
+  void ConnectStoreToTable(const TableSceneView& view);
 
   Engine& engine_;
   SceneManager& scenes_;
@@ -125,11 +140,13 @@ class TableSession {
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
+  std::unique_ptr<InAppValues> store_;
   Subscription httpPump_;
   // The scene manager may outlive this object: its listener checks this first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   NetworkManager* net_ = nullptr;
   std::unique_ptr<TableSceneView> view_;
+  BonusPanel* bonus_ = nullptr;
 };
 
 }  // namespace kp

@@ -56,7 +56,8 @@ void DeploymentSettings::ReadToml(std::string_view toml, std::string_view source
       {"app_package_id", &DeploymentSettings::appPackageId},
       {"push_app_id", &DeploymentSettings::pushAppId},
       {"download_link", &DeploymentSettings::downloadLink},
-      {"short_download_link", &DeploymentSettings::shortDownloadLink}};
+      {"short_download_link", &DeploymentSettings::shortDownloadLink},
+      {"store_service", &DeploymentSettings::storeService}};
   for (const auto& [key, node] : *table) {
     const auto known = std::find_if(std::begin(keys), std::end(keys),
                                     [&name = key](const auto& k) { return name.str() == k.first; });
@@ -96,6 +97,9 @@ void DeploymentSettings::Validate() const {
   RequireWebAddressIfSet(webSite, "the web site");
   RequireWebAddressIfSet(socialPage, "the social page");
   RequireWebAddressIfSet(storePage, "the store page");
+  Require(storeService.empty() || (storeService.rfind("https://", 0) == 0 &&
+                                   IsWebAddress(storeService) && storeService.back() == '/'),
+          "the store service must be https://host/.../, not \"" + storeService + "\"");
 }
 
 }  // namespace kp

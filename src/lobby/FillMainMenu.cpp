@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cmath>
 
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "backend/LoadingCanvas.h"
+#include "lobby/BonusPanel.h"
 #include "backend/URL.h"
 #include "lobby/LobbyRequests.h"
 #include "lobby/OpenClosePopup.h"
@@ -140,6 +142,11 @@ void FillMainMenu::StartBonusCountdown() {
   bonusTimer = startBonusTimer ? last : 0.f;
 }
 
+void FillMainMenu::ShowTotalsAndCountdown() {
+  RefreshChips();
+  StartBonusCountdown();
+}
+
 void FillMainMenu::Update() {
   if (startBonusTimer && bonusTimer > 0) {
     bonusTimer -= context_.engine.DeltaTime();
@@ -158,11 +165,7 @@ void FillMainMenu::ShowBonusState() {
   if (bonusTimerButton) bonusTimerButton->interactable = !counting;
   if (!bonusTimerText) return;
   if (!counting) return context_.gameManager->LanguageConverter(*bonusTimerText, "bons", "Bonus");
-  const long long total = shown;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lldh:%02lldm:%02llds", (total / 3600) % 24, (total / 60) % 60,
-                total % 60);
-  bonusTimerText->text = text;
+  bonusTimerText->text = BonusPanel::Countdown(static_cast<float>(shown));
 }
 
 void FillMainMenu::TableListing() {
@@ -258,30 +261,6 @@ void FillMainMenu::RefreshChips() {
   if (profileChipsText) profileChipsText->text = NumberFormat::FormatNumberOnTable(gm.localPlayerChips);
   if (profileForceSideshowText)
     profileForceSideshowText->text = NumberFormat::FormatNumberOnTable(gm.localPlayerForceSideshow);
-}
-
-void FillMainMenu::AddToTotals(const std::string& reward, const std::string& forceSideShow) {
-  GameManager& gm = *context_.gameManager;
-  const std::int64_t chips = WholeNumberOrZero(reward);
-  const std::int64_t force = WholeNumberOrZero(forceSideShow);
-  gm.localPlayerChips += chips;
-  gm.localPlayerForceSideshow += force;
-  if (rewardText) rewardText->text = NumberFormat::FormatNumberOnTable(chips);
-  if (forceSideShowText) forceSideShowText->text = NumberFormat::FormatNumberOnTable(force);
-  RefreshChips();
-}
-
-void FillMainMenu::UpdateProfileSection(const std::string& reward, const std::string& forceSideShow) {
-  AddToTotals(reward, forceSideShow);
-  Open(bonusOpenGO);
-}
-
-void FillMainMenu::UpdateProfileSectionWithAdBonus(const std::string& reward,
-                                                   const std::string& forceSideShow) {
-  AddToTotals(reward, forceSideShow);
-  if (videoChipsReward && rewardText) videoChipsReward->text = rewardText->text;
-  if (videoForceReward && forceSideShowText) videoForceReward->text = forceSideShowText->text;
-  Open(videoSeenGO);
 }
 
 void FillMainMenu::CallHook(const std::function<void()>& hook) {

@@ -33,7 +33,7 @@ class ViewElement;
 class FillMainMenu : public Component {
  public:
   // Bonus interval of the daily bonus; the value itself marks that no countdown runs.
-  static constexpr float kBonusInterval = 14400.f;
+  static constexpr float kBonusInterval = 14400.f;  // as BonusPanel::kInterval
   // At or below this many chips the menu opens the store's packages on entry.
   static constexpr std::int64_t kLowChips = 500;
 
@@ -60,13 +60,12 @@ class FillMainMenu : public Component {
   // the exit popup.
   void OnBackKey();
 
-  // Called by the bonuses: adds the whole numbers to the totals, refreshes the header and opens
-  // the result popup (the daily bonus's or the video's).
-  void UpdateProfileSection(const std::string& reward, const std::string& forceSideShow);
-  void UpdateProfileSectionWithAdBonus(const std::string& reward, const std::string& forceSideShow);
 
   void TableListing();
   void DisplayPromotionalImage();
+  // After a bonus was claimed elsewhere: the header's totals and the countdown again from the
+  // global state.
+  void ShowTotalsAndCountdown();
 
   std::vector<GetBootAmount*>& BootAmountList(GetBootAmount::GameType type) {
     return bootAmountLists[static_cast<std::size_t>(type)];
@@ -121,7 +120,6 @@ class FillMainMenu : public Component {
   void ShowVipPrompt();
   bool ShowBootedOut();
   void ShowPromotionalPicture(const std::string& bytes);
-  void AddToTotals(const std::string& reward, const std::string& forceSideShow);
   void RefreshChips();
   void CallHook(const std::function<void()>& hook);
 

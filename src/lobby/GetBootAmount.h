@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "lobby/WholeNumber.h"
+#include "format/WholeNumber.h"
 #include "platform/scene/Component.h"
 
 namespace kp {

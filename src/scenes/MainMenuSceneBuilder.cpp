@@ -107,12 +107,12 @@ void BuildHeader(ViewElement& root, FillMainMenu& menu, MainMenuView& view) {
   menu.profileNameText = &TextNode(bar, "Name", {-420.f, 16.f}, {230.f, 30.f}, "", 22,
                                    Color::White(), TextAlign::MiddleLeft);
   AddImage(Node(bar, "ChipIcon", {-522.f, -18.f}, {26.f, 26.f}), "chip:stack");
-  menu.profileChipsText = &TextNode(bar, "Chips", {-445.f, -18.f}, {120.f, 28.f}, "", 22, kGold,
+  menu.profileChipsText = &TextNode(bar, "ProfileChipsText", {-445.f, -18.f}, {120.f, 28.f}, "", 22, kGold,
                                     TextAlign::MiddleLeft);
   AddImage(Node(bar, "ForceIcon", {-362.f, -18.f}, {26.f, 26.f}), "badge:force");
-  menu.profileForceSideshowText = &TextNode(bar, "ForceSideShows", {-300.f, -18.f}, {100.f, 28.f},
+  menu.profileForceSideshowText = &TextNode(bar, "ProfileForceSideshowText", {-300.f, -18.f}, {100.f, 28.f},
                                             "", 22, Color::White(), TextAlign::MiddleLeft);
-  ViewElement& vip = Node(bar, "VIP", {-232.f, 16.f}, {64.f, 28.f});
+  ViewElement& vip = Node(bar, "VipBadge", {-232.f, 16.f}, {64.f, 28.f});
   AddImage(vip, "ui:panel", kGold);
   TextNode(vip, "Text", {0.f, 0.f}, {64.f, 28.f}, "VIP", 18, Color::Black());
   vip.SetActive(false);

@@ -196,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
         DeploymentCase{"web pages", [](DeploymentSettings& d) {
           d.webSite = "https://site.test/";
           d.storePage = "https://store.test/details";
-        }, true}),
+        }, true},
+        DeploymentCase{"store service", [](DeploymentSettings& d) { d.storeService = "https://pay.test/v1/"; }, true},
+        DeploymentCase{"plain http store", [](DeploymentSettings& d) { d.storeService = "http://pay.test/"; }, false},
+        DeploymentCase{"store without slash", [](DeploymentSettings& d) { d.storeService = "https://pay.test/v1"; }, false}),
     [](const testing::TestParamInfo<DeploymentCase>& info) {
       std::string name = info.param.what;
       for (char& c : name)
@@ -228,6 +231,7 @@ app_package_id = "com.example.game"
   EXPECT_EQ(d.port, "9443");
   EXPECT_EQ(d.supportMail, "kept@example.org");
   EXPECT_EQ(d.StoreAddress(), "https://store.example.org/details?id=com.example.game");
+  EXPECT_EQ(d.StoreService(), "https://play.example.org:9443/store/") << "the game server's own";
   EXPECT_NO_THROW(d.Validate());
 }
 

@@ -258,6 +258,33 @@ TEST_F(WindowedTableTest, DrawsTheDealtTableAndSendsPackWhenItsButtonIsClicked) 
   EXPECT_EQ(ReadText(app_->Log()).find(key_), std::string::npos) << "the app logged its key";
 }
 
+// The store's package list opened over the menu, each package with its price from the store.
+TEST_F(WindowedTableTest, DrawsThePackageListWithTheStoresPrices) {
+  const fs::path screenshot = folder_ / "store.png";
+  StartApp({"--screenshot-store", screenshot.string(), "--print-turns"});
+  PassTheStartupRoad();
+  // The store opens over a menu without popups: the promotion is closed first.
+  ExpectLine("popup PromotionalPopup open", 60s);
+  PressEscape();
+  ExpectLine("popup PromotionalPopup closed");
+  ASSERT_TRUE(app_->WaitForLine(Matching("^screenshot .*store\\.png$"), 60s)) << "no screenshot; see " << app_->Log();
+  std::cout << "screenshot of the store: " << screenshot.string() << std::endl;
+  const Picture picture = Picture::Load(screenshot);
+  EXPECT_EQ(picture.width, 1280);
+  EXPECT_GT(picture.DistinctColours(), 500u);
+  // The buy buttons' green, on eleven packages.
+  EXPECT_GT(picture.ShareNear({40, 160, 80}, 30), 0.02) << "no buy buttons in the picture";
+
+  // A tap on a package asks the player first, over the dimmed list.
+  ASSERT_TRUE(app_->WaitForLine(Containing("store-confirm.png"), 30s)) << "no confirmation; see " << app_->Log();
+  std::cout << "screenshot of the confirmation: " << (folder_ / "store-confirm.png").string() << std::endl;
+  const Picture confirm = Picture::Load(folder_ / "store-confirm.png");
+  EXPECT_LT(confirm.ShareNear({40, 160, 80}, 30), picture.ShareNear({40, 160, 80}, 30))
+      << "the list is not dimmed behind a dialog";
+  const int status = app_->Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 // A display that is named but does not answer is no display: the bot plays its games, as
 // `make run` does on a machine without one, instead of a window nobody sees.
 TEST(UnreachableDisplayTest, TheBotPlaysInsteadOfAnInvisibleWindow) {

@@ -115,6 +115,22 @@ TEST_F(ModalPopupTest, OpeningAPopupClosesTheOneThatWasOpen) {
   EXPECT_TRUE(clicks_.empty());
 }
 
+TEST_F(ModalPopupTest, ADialogOpensOverThePopupItAsksAboutAndHandsItBackWhenAnswered) {
+  SetOpen(*leave_, true);
+  chat_->GetComponent<Animator>()->dialog = true;
+  SetOpen(*chat_, true);
+  EXPECT_TRUE(leave_->ActiveSelf()) << "the dialog closed the popup it asks about";
+  EXPECT_EQ(scenes_.Popups().Topmost(), chat_);
+  Click({0.f, 0.f});
+  EXPECT_TRUE(clicks_.empty()) << "the popup under the dialog took a press";
+
+  EXPECT_TRUE(scenes_.Back());
+  EXPECT_FALSE(chat_->ActiveSelf());
+  EXPECT_EQ(scenes_.Popups().Topmost(), leave_);
+  Click({0.f, 0.f});
+  EXPECT_EQ(clicks_, std::vector<std::string>{"Leave yes"});
+}
+
 TEST_F(ModalPopupTest, BackKeyClosesTheOpenPopupElseRunsTheScenesBackAction) {
   SetOpen(*chat_, true);
   EXPECT_TRUE(scenes_.Back());

@@ -70,6 +70,7 @@ WindowAlert::WindowAlert(ViewElement& layer) {
   // A popup by the house convention, so the back key closes it as its last button would (the
   // "no" of a question), and nothing behind it reacts meanwhile.
   auto& animator = panel.AddComponent<Animator>();
+  animator.dialog = true;
   animator.onChanged.AddListener([this, &animator] {
     if (showing_ && !animator.GetBool(Animator::OpenFlag()) && !current_.buttons.empty())
       Press(current_.buttons.size() - 1);

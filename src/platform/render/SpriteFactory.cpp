@@ -531,8 +531,32 @@ bool SpriteFactory::PaintCard(std::string_view face, PixelCanvas& c) {
   return true;
 }
 
+// Thirteen faces of one suit stacked from the ace at the top to the king at the bottom (or
+// thirteen card backs for "reel:back"): a texture offset whose fractional part is that of
+// 0.923 x k, with one face showing, shows rank k.
+bool SpriteFactory::PaintReel(std::string_view suit, PixelCanvas& c) {
+  static constexpr std::array<std::string_view, 13> kFaces = {
+      "ace", "two", "three", "four", "five", "six", "seven",
+      "eight", "nine", "ten", "jack", "queen", "king"};
+  if (suit != "back" && SuitText(suit).empty()) return false;
+  c.Fill(Box(c, 0.f, 0.f), Color::FromBytes(10, 10, 16));
+  const int cell = c.Height() / 13;
+  const int margin = std::max(1, cell / 24);
+  if (cell <= 2 * margin || c.Width() <= 2 * margin) return true;
+  PixelCanvas face(c.Width() - 2 * margin, cell - 2 * margin);
+  for (std::size_t k = 0; k < kFaces.size(); ++k) {
+    face = PixelCanvas(face.Width(), face.Height());
+    PaintCard(suit == "back" ? "back" : std::string(suit) + "-" + std::string(kFaces[k]), face);
+    const int top = static_cast<int>(k) * cell + margin;
+    for (int y = 0; y < face.Height(); ++y)
+      for (int x = 0; x < face.Width(); ++x) c.Blend(x + margin, y + top, face.At(x, y));
+  }
+  return true;
+}
+
 bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
   if (StartsWith(name, "card:")) return PaintCard(name.substr(5), c);
+  if (StartsWith(name, "reel:")) return PaintReel(name.substr(5), c);
   if (StartsWith(name, "badge:")) return PaintBadge(name.substr(6), c);
   if (StartsWith(name, "emoji:")) {
     int n = 0;

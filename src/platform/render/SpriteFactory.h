@@ -1,6 +1,6 @@
 #pragma once
 // The build's named sprites, all painted in code: card faces ("card:heart-ace") and the card
-// back, the table (backdrop, rail, felt), badges, buttons and panels, effects, gifts, emojis,
+// back, the slots reels ("reel:heart", thirteen faces in a strip), the table (backdrop, rail, felt), badges, buttons and panels, effects, gifts, emojis,
 // chips and the avatar placeholder. A sprite is painted at the size it is drawn, so its edges
 // and texts stay sharp; most are white or grey so that the image's colour tints them, the way
 // the scenes pick their colours. Pure painting: caching is the SpriteAtlas's business.
@@ -32,6 +32,7 @@ class SpriteFactory {
 
  private:
   bool PaintCard(std::string_view face, PixelCanvas& canvas);
+  bool PaintReel(std::string_view suit, PixelCanvas& canvas);
   bool PaintBadge(std::string_view kind, PixelCanvas& canvas);
   void PaintPill(PixelCanvas& canvas, Color fill, const std::string& text, Color ink);
 

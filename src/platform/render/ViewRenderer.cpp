@@ -170,9 +170,12 @@ void ViewRenderer::DrawImage(ViewElement& e, const Image& image, const Look& loo
     if (DrawVariant(e, image, color)) return;
     const float k = PixelsPerUnit(e);
     const Vec2 size = e.Size();
+    // A texture shown in part (a reel strip) is painted at the size its whole would have.
+    const float across = image.textureScale.x > 0.f && image.textureScale.x < 1.f ? image.textureScale.x : 1.f;
+    const float down = image.textureScale.y > 0.f && image.textureScale.y < 1.f ? image.textureScale.y : 1.f;
     const SpriteAtlas::Sprite* sprite =
-        sprites_.Get(SpriteShown(e, image), static_cast<int>(std::lround(size.x * k)),
-                     static_cast<int>(std::lround(size.y * k)), color);
+        sprites_.Get(SpriteShown(e, image), static_cast<int>(std::lround(size.x * k / across)),
+                     static_cast<int>(std::lround(size.y * k / down)), color);
     if (sprite && !sprite->bands.empty() && DrawSplit(e, image, *sprite)) return;
     if (sprite) {
       // The tint is in the texture: a straight copy.

@@ -22,6 +22,10 @@ class Animator : public CloneableComponent<Animator> {
   static constexpr std::string_view OpenFlag() { return "isopen"; }
 
   Event<> onChanged;  // after every flag, trigger or state change
+  // A dialog asks about what is open under it (a purchase to confirm over the package list):
+  // it opens over that popup instead of closing it, and the popup is modal again once the
+  // dialog is answered.
+  bool dialog = false;
 
   void SetBool(std::string_view name, bool value);
   bool GetBool(std::string_view name) const;

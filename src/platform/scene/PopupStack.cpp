@@ -31,6 +31,8 @@ void PopupStack::Opened(ViewElement& popup) {
   // Closing the others may open nothing new, but runs their listeners: work on a copy.
   const std::vector<ElementRef> others = open_;
   open_.push_back(popup.Ref());
+  const Animator* animator = popup.GetComponent<Animator>();
+  if (animator && animator->dialog) return;
   for (const ElementRef& other : others)
     if (ViewElement* e = other.Get()) ClosePopup(*e);
 }

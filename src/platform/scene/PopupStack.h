@@ -5,7 +5,8 @@
 // convention): the Animator reports each change here, so a scene's popups need no code of
 // their own to take part. While one is open it is modal: the input layer routes presses and
 // key shortcuts only to it (and to what is drawn above the scene, toasts and alerts). One
-// opens at a time: opening a popup closes the one that was open.
+// opens at a time: opening a popup closes the one that was open, except that a dialog
+// (Animator::dialog) opens over it and leaves it to be topmost again when answered.
 //
 // The back key (Escape on a desktop) calls Back(): it closes the topmost open popup or, when
 // none is open, runs the active scene's own back action. A scene registers that action while
