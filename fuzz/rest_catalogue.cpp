@@ -19,6 +19,7 @@
 #include "server/ledger/SqliteLedger.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
+#include "server/rest/SessionStore.h"
 #include "server/transport/StaticFiles.h"
 
 using namespace kp;
@@ -33,14 +34,15 @@ constexpr std::array<const char*, 19> kEndpoints = {
     "packageListing", "dealsListing", "getPromotionalImage", "nameSelector", "updatevipdetails",
     "getSlots", "getYoutubeUrl", "purchase_chips", "purchase_deal_chips"};
 
-// Requests that get somewhere: a login first, then the usual fields with values from the input.
+// Requests that get somewhere: a guest's login (a guest is its device), then the usual fields
+// with values from the input; another player's id, which the session of the first must not reach.
 constexpr std::array<const char*, 6> kBodies = {
-    R"({"playerId":"p1","deviceId":"d1","name":"P One","type_facebook":"false"})",
-    R"({"playerId":"p1","type":"limit","bootAmount":"100"})",
-    R"({"playerId":"p1","amount":"700"})",
-    R"({"playerId":"p1","tempname":"Raja","profile":"3"})",
-    R"({"playerId":"p1","private_table_code":"123456"})",
-    R"({"playerId":"p2","deviceId":"d2","name":"P Two"})"};
+    R"({"playerId":"d1","deviceId":"d1","name":"P One","type_facebook":"false"})",
+    R"({"playerId":"d1","type":"limit","bootAmount":"100"})",
+    R"({"playerId":"d1","amount":"700"})",
+    R"({"playerId":"d1","tempname":"Raja","profile":"3"})",
+    R"({"playerId":"d1","private_table_code":"123456"})",
+    R"({"playerId":"d2","deviceId":"d2","name":"P Two"})"};
 
 const std::string kSecret = "the-secret-outside-the-picture-folder";
 
@@ -85,9 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ManualScheduler scheduler;
   TableHub hub(scheduler, ledger, GameSettings::Fast());
   double clock = 1'000'000;
+  SessionStore sessions([&clock] { return clock; }, 86400);
   RestCatalogue catalogue(RestContext{world.config, world.cipher, ledger, hub, world.receipts,
-                                      "https://127.0.0.1:8443", "8443",
+                                      sessions, "https://127.0.0.1:8443", "8443",
                                       [&clock] { return clock; }});
+  std::string cookie;  // the session of the last login, sent unless the input leaves it out
   const StaticFiles pictures(world.root / "velden-images");
 
   for (int step = 0; step < 32 && !input.Empty(); ++step) {
@@ -119,7 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
           request.target = "/" + endpoint + "?id=" + Escaped(id);
         }
-        (void)catalogue.Answer(request);
+        if (input.Pick(4)) request.cookie = cookie;
+        const HttpReply reply = catalogue.Answer(request);
+        if (!reply.setCookie.empty()) cookie = reply.setCookie.substr(0, reply.setCookie.find(';'));
       }
     }
     scheduler.RunReady();

@@ -40,6 +40,8 @@ class DroppingLink : public PlayerLink {
  public:
   void Send(std::string_view, std::string_view) override {}
   void Close() override {}
+  // The transport checks the login session; here every link is its player's.
+  bool ActsFor(std::string_view) const override { return true; }
 };
 
 constexpr std::array<const char*, 6> kKinds = {"limit", "nolimit", "variation_limit",
