@@ -78,7 +78,9 @@ class WindowedTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!VirtualDisplay::Available()) GTEST_SKIP() << "Xvfb is not installed";
-    folder_ = fs::path(KP_BINARY_DIR) / "gui" / "windowed-table";
+    // A folder of each test's own: ctest runs them side by side.
+    folder_ = fs::path(KP_BINARY_DIR) / "gui" / "windowed-table" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     display_ = std::make_unique<VirtualDisplay>(folder_ / "xvfb.log");
