@@ -41,8 +41,10 @@ Label& AddLabel(ViewElement& element, std::string text, int fontSize, Color colo
 }
 
 Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size, std::string text,
-                int fontSize, Color color) {
-  return AddLabel(Node(parent, std::move(name), position, size), std::move(text), fontSize, color);
+                int fontSize, Color color, TextAlign align) {
+  Label& label = AddLabel(Node(parent, std::move(name), position, size), std::move(text), fontSize, color);
+  label.alignment = align;
+  return label;
 }
 
 LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,

@@ -9,12 +9,12 @@
 #include "platform/core/Color.h"
 #include "platform/core/Vec.h"
 #include "platform/scene/Component.h"
+#include "platform/scene/Label.h"
 
 namespace kp {
 
 class Button;
 class Image;
-class Label;
 class ViewElement;
 
 namespace ViewParts {
@@ -29,7 +29,8 @@ Image& AddImage(ViewElement& element, std::string sprite, Color color = Color::W
 Label& AddLabel(ViewElement& element, std::string text, int fontSize = 20,
                 Color color = Color::White());
 Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
-                std::string text = {}, int fontSize = 20, Color color = Color::White());
+                std::string text = {}, int fontSize = 20, Color color = Color::White(),
+                TextAlign align = TextAlign::MiddleCenter);
 
 struct LabelledButton {
   Button* button;

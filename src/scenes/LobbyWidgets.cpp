@@ -11,30 +11,6 @@
 
 namespace kp::lobby_ui {
 
-ViewElement& Node(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {
-  ViewElement& element = parent.CreateChild(std::move(name));
-  element.SetLocalPosition({position.x, position.y, 0.f});
-  element.SetSize(size);
-  return element;
-}
-
-Image& AddImage(ViewElement& element, std::string sprite, Color color) {
-  Image& image = element.AddComponent<Image>();
-  image.sprite = std::move(sprite);
-  image.color = color;
-  return image;
-}
-
-Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size, std::string text,
-                int fontSize, Color color, TextAlign align) {
-  Label& label = Node(parent, std::move(name), position, size).AddComponent<Label>();
-  label.text = std::move(text);
-  label.fontSize = fontSize;
-  label.color = color;
-  label.alignment = align;
-  return label;
-}
-
 LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
                           std::string text, Color color, Color textColor) {
   ViewElement& element = Node(parent, std::move(name), position, size);
@@ -74,8 +50,5 @@ OpenClosePopup& PopupNode(GameContext& context, ViewElement& parent, std::string
   return dim.AddComponent<OpenClosePopup>(context);
 }
 
-void OnClick(Button* button, std::function<void()> fn) {
-  if (button) button->onClick.AddListener(std::move(fn));
-}
 
 }  // namespace kp::lobby_ui

@@ -8,6 +8,7 @@
 
 #include "platform/core/Color.h"
 #include "platform/core/Vec.h"
+#include "lobby/ViewParts.h"
 #include "platform/scene/Label.h"
 
 namespace kp {
@@ -22,12 +23,12 @@ class ViewElement;
 
 namespace lobby_ui {
 
-inline constexpr Color kBackdrop = Color::FromBytes(18, 22, 40);
+using ViewParts::kBackdrop;
 inline constexpr Color kBar = Color::FromBytes(30, 36, 62, 240);
 inline constexpr Color kCard = Color::FromBytes(38, 52, 92);
 inline constexpr Color kPanel = Color::FromBytes(28, 32, 52);
-inline constexpr Color kGold = Color::FromBytes(255, 210, 90);
-inline constexpr Color kButton = Color::FromBytes(200, 150, 40);
+using ViewParts::kButton;
+using ViewParts::kGold;
 inline constexpr Color kGreen = Color::FromBytes(40, 160, 80);
 inline constexpr Color kBlue = Color::FromBytes(70, 130, 210);
 inline constexpr Color kRed = Color::FromBytes(200, 55, 50);
@@ -38,11 +39,10 @@ struct LabelledButton {
   Label* label;
 };
 
-ViewElement& Node(ViewElement& parent, std::string name, Vec2 position, Vec2 size);
-Image& AddImage(ViewElement& element, std::string sprite, Color color = Color::White());
-Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size, std::string text,
-                int fontSize = 20, Color color = Color::White(),
-                TextAlign align = TextAlign::MiddleCenter);
+using ViewParts::AddImage;
+using ViewParts::Node;
+using ViewParts::OnClick;
+using ViewParts::TextNode;
 // White text on a coloured button unless `textColor` says otherwise.
 LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
                           std::string text, Color color = kButton,
@@ -54,7 +54,5 @@ InputField& InputNode(ViewElement& parent, std::string name, Vec2 position, Vec2
 // A closed popup panel with a title; opened and closed through its "isopen" flag.
 OpenClosePopup& PopupNode(GameContext& context, ViewElement& parent, std::string name, Vec2 size,
                           std::string title);
-void OnClick(Button* button, std::function<void()> fn);
-
 }  // namespace lobby_ui
 }  // namespace kp
