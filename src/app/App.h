@@ -55,7 +55,7 @@ class App {
   void OpenWindow();
   void StartAutoplay(const std::filesystem::path& folder);
   void StartSession(const std::filesystem::path& folder);
-  // The slots and the store until the main menu calls them (EconomyEntries.cpp).
+  // `--slots` through the menu, and the store's screenshot over the menu (EconomyEntries.cpp).
   void StartSlots(const std::filesystem::path& folder);
   void ScreenshotStore();
   TableSession::Hooks SessionHooks();

@@ -75,8 +75,9 @@ void InAppBuyer::DisplayOffers(const std::string& num) {
 
 InAppValues::InAppValues(GameContext& context, std::filesystem::path journalFolder)
     : context_(context), journal_(std::move(journalFolder)) {
-  overlay_ = &context_.scenes.PersistentRoot().CreateChild("InAppCanvas");
-  BuildPopups(*overlay_);
+  ViewElement& overlay = context_.scenes.PersistentRoot().CreateChild("InAppCanvas");
+  overlay_ = overlay.Ref();
+  BuildPopups(overlay);
   for (InAppBuyer& slot : inAppObjects) slot.element->SetActive(false);
   context_.gameManager->inAppValuesCanvas = this;
   everyFrame_ = context_.engine.AddUpdate([this] {
@@ -92,7 +93,8 @@ InAppValues::~InAppValues() {
   context_.services.purchases->Initialize({}, nullptr);
   if (context_.gameManager && context_.gameManager->inAppValuesCanvas == this)
     context_.gameManager->inAppValuesCanvas = nullptr;
-  overlay_->Destroy();
+  // The scene manager may have ended first, and its persistent root with it.
+  if (ViewElement* overlay = overlay_.Get()) overlay->Destroy();
 }
 
 void InAppValues::Start() {

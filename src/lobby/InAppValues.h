@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "lobby/PurchaseJournal.h"
+#include "platform/scene/ElementRef.h"
 #include "platform/core/Subscription.h"
 #include "platform/services/Purchases.h"
 
@@ -151,7 +152,7 @@ class InAppValues : public PurchaseListener {
 
   GameContext& context_;
   PurchaseJournal journal_;
-  ViewElement* overlay_ = nullptr;
+  ElementRef overlay_;
   Subscription everyFrame_;
   std::set<std::string> sending_;   // receipts on their way
   std::set<std::string> reported_;  // unreadable journal files already reported this run

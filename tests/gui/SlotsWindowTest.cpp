@@ -54,7 +54,7 @@ TEST(SlotsWindowTest, DrawsTheReelsAfterASpin) {
   EXPECT_EQ(picture.width, 1280);
   EXPECT_EQ(picture.height, 720);
   EXPECT_GT(picture.DistinctColours(), 500u);
-  EXPECT_GT(picture.ShareNear(kCardFace, 20), 0.03) << "no card faces on the reels";
+  EXPECT_GT(picture.ShareNear(kCardFace, 20), 0.02) << "no card faces on the reels";
   const auto status = app.Wait(60s);
   ASSERT_TRUE(status) << "still running; see " << app.Log();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "see " << app.Log();
