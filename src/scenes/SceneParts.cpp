@@ -3,6 +3,7 @@
 #include "backend/GameContext.h"
 #include "backend/LocalizationManager.h"
 #include "backend/LocalizedText.h"
+#include "lobby/ViewParts.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
@@ -11,20 +12,15 @@
 
 namespace kp::scene_parts {
 
+// The start-up scenes are drawn with the lobby's builders; only their defaults differ.
 ViewElement& Node(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {
-  ViewElement& element = parent.CreateChild(std::move(name));
-  element.SetLocalPosition({position.x, position.y, 0.f});
-  element.SetSize(size);
-  return element;
+  return ViewParts::Node(parent, std::move(name), position, size);
 }
 
 Label& Text(ViewElement& parent, std::string name, Vec2 position, Vec2 size, std::string text,
             int fontSize, Color color) {
-  Label& label = Node(parent, std::move(name), position, size).AddComponent<Label>();
-  label.text = std::move(text);
-  label.fontSize = fontSize;
-  label.color = color;
-  return label;
+  return ViewParts::TextNode(parent, std::move(name), position, size, std::move(text), fontSize,
+                             color);
 }
 
 ViewElement& Backdrop(ViewElement& root, const std::string& subtitle) {
@@ -40,13 +36,9 @@ ViewElement& Backdrop(ViewElement& root, const std::string& subtitle) {
 
 LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
                           std::string text, Color color) {
-  ViewElement& element = Node(parent, std::move(name), position, size);
-  Image& image = element.AddComponent<Image>();
-  image.sprite = "ui:button";
-  image.color = color;
-  Button& button = element.AddComponent<Button>();
-  Label& label = Text(element, "Text", {0.f, 0.f}, size, std::move(text), 26, Color::Black());
-  return {&button, &label};
+  const ViewParts::LabelledButton made =
+      ViewParts::ButtonNode(parent, std::move(name), position, size, std::move(text), color, 26);
+  return {made.button, made.label};
 }
 
 ViewElement& Popup(ViewElement& parent, std::string name, Vec2 size, const std::string& title) {
