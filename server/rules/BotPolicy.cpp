@@ -42,7 +42,10 @@ BotDecision SeenTurn(const BotView& view, RandomSource& random) {
   const double luck = Chance(random);
   if (!CanCover(view, 1)) return {BotMove::Pack, 1};
   if (strength < 0.25 + 0.2 * luck) return {BotMove::Pack, 1};
-  if (view.activePlayers == 2 && strength > 0.55 && luck < 0.35) return {BotMove::Show, 1};
+  // Two middling hands would neither pack nor ask to see each other, and at a table without a
+  // pot limit their game would go on for thousands of turns: they call for the show too, less
+  // often than a strong hand does.
+  if (view.activePlayers == 2 && luck < (strength > 0.55 ? 0.35 : 0.1)) return {BotMove::Show, 1};
   if (view.sideShowAllowed && strength > 0.45 && strength < 0.8 && luck < 0.3) {
     return {BotMove::SideShow, 1};
   }
