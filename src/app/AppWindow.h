@@ -31,8 +31,6 @@ class AppWindow {
   // Where the centre of the element's rect (as drawn, after every turn and scale) lies in
   // window pixels, through the current letterbox.
   virtual Vec2 CentreInWindow(const ViewElement& element) const = 0;
-  // Runs `fn` each time the back key (Escape) goes down.
-  virtual void OnBackKey(std::function<void()> fn) = 0;
 };
 
 // The module's one entry point, exported under the name kOpenWindowSymbol: a new window, or

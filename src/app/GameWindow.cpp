@@ -71,7 +71,6 @@ Vec2 GameWindow::CentreInWindow(const ViewElement& element) const {
   return window_->CanvasToWindow(centre);
 }
 
-void GameWindow::OnBackKey(std::function<void()> fn) { window_->onBackKey.AddListener(std::move(fn)); }
 
 }  // namespace kp
 

@@ -28,7 +28,6 @@ class GameWindow final : public AppWindow {
   void InstallServices(Services& services) override;
   bool SaveScreenshot(const std::filesystem::path& path) override;
   Vec2 CentreInWindow(const ViewElement& element) const override;
-  void OnBackKey(std::function<void()> fn) override;
   RenderWindow& Window() { return *window_; }
 
  private:

@@ -103,7 +103,7 @@ TEST_F(RenderWindowTest, WindowEventsBecomeTheEnginesPauseBackKeyAndQuit) {
   EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 
   int backs = 0;
-  window_->onBackKey.AddListener([&] { ++backs; });
+  scenes_->ActiveScene()->SetBackAction([&] { ++backs; });
   window_->PumpEvents();
   EXPECT_FALSE(window_->BackKeyDown());
   Key(SDLK_ESCAPE);
@@ -198,7 +198,7 @@ TEST_F(RenderWindowTest, AFocusedFieldTakesTextAndEscapeOnlyDropsTheFocus) {
   Send(text);
   EXPECT_EQ(window_->Input().Focused()->Text(), "Hi!");
   int backs = 0;
-  window_->onBackKey.AddListener([&] { ++backs; });
+  scenes_->ActiveScene()->SetBackAction([&] { ++backs; });
   Key(SDLK_ESCAPE);
   EXPECT_EQ(backs, 0);
   window_->PumpEvents();

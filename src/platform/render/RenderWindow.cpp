@@ -245,7 +245,6 @@ void RenderWindow::HandleKey(const SDL_Event& event) {
       }
       backKeyDown_ = true;
       scenes_.Back();
-      onBackKey.Invoke();
       break;
     case SDLK_BACKSPACE:
       input_->Backspace();

@@ -73,9 +73,8 @@ class RenderWindow {
 
   // The window was closed (also tells the engine to quit).
   bool QuitRequested() const { return quitRequested_; }
-  // Escape went down during the last PumpEvents(); onBackKey fires as it does.
+  // Escape went down during the last PumpEvents() (the scene manager's Back() has run).
   bool BackKeyDown() const { return backKeyDown_; }
-  Event<> onBackKey;
 
   // Canvas units (centre origin, y up) to window pixels (top left, y down) and back, through
   // the current letterbox; a gui test clicks a button's on-screen spot with this.
