@@ -143,10 +143,6 @@ TableSession::Hooks App::SessionHooks() {
     sessionFailed_ = true;
     OfferToClose("The game server could not seat you (" + why + ").");
   };
-  hooks.onLeft = [this](const std::string& scene) {
-    spdlog::info("the table sent the player to {}", scene);
-    OfferToClose("The game server is under maintenance; please start the game again later.");
-  };
   hooks.onMenu = [this](const MainMenuView& view) {
     if (menuWatch_) menuWatch_->OnMenu(view);
   };

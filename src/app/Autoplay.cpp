@@ -60,10 +60,6 @@ TableSession::Hooks Autoplay::Hooks() {
   };
   hooks.onHandled = [this](const TableEvent& event, bool completed) { OnHandled(event, completed); };
   hooks.onFailed = [this](const std::string& why) { Fail(why, true); };
-  hooks.onLeft = [this](const std::string& scene) {
-    bot_.reset();
-    if (!finished_) Fail("the table sent the player away to " + scene, true);
-  };
   hooks.onMenu = [this](const MainMenuView& view) { OnMenu(view); };
   return hooks;
 }

@@ -66,7 +66,6 @@ TableSession::Hooks FriendClient::Hooks() {
     bot_ = std::make_unique<TableBot>(engine_, view, 11u);
   };
   hooks.onFailed = [this](const std::string& why) { onFailed_("the friend: " + why); };
-  hooks.onLeft = [this](const std::string& scene) { onFailed_("the friend was sent to " + scene); };
   return hooks;
 }
 

@@ -77,8 +77,6 @@ class TableSession {
     std::function<void(const TableEvent&, bool completed)> onHandled;
     // The login failed or was refused.
     std::function<void(const std::string& why)> onFailed;
-    // The table sent the player to a scene other than the menu (the loading scene).
-    std::function<void(const std::string& scene)> onLeft;
     // The main menu is up and started (after login, and after each table).
     std::function<void(const MainMenuView&)> onMenu;
     // The menu's entry points; the store, the bonuses and the videos take the ones left empty.
