@@ -2,24 +2,11 @@
 # error, a warning (a push dropped, a refused move) or a handler that failed, or a run that did
 # not go from the main menu to the table and back.
 # -DCLIENT=<kesmarilo> -DKIND=<table kind> -DGAMES=<n> -DDATA=<fresh data folder> -DDEADLINE=<s>
+include(${CMAKE_CURRENT_LIST_DIR}/RunClient.cmake)
 file(REMOVE_RECURSE ${DATA})
 file(MAKE_DIRECTORY ${DATA})
-execute_process(
-  COMMAND ${CLIENT} --headless --autoplay --table ${KIND} --games ${GAMES} --fast --data-dir ${DATA}
-  TIMEOUT ${DEADLINE}
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE out)
-file(WRITE ${DATA}/autoplay.log "${out}")
-message("${out}")
-if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "autoplay at a ${KIND} table ended with ${status} (log: ${DATA}/autoplay.log)")
-endif()
-string(REGEX MATCHALL "[^\n]*\\[(warning|error|critical)\\][^\n]*" bad "${out}")
-if(bad)
-  string(REPLACE ";" "\n" bad "${bad}")
-  message(FATAL_ERROR "autoplay at a ${KIND} table logged:\n${bad}")
-endif()
+kp_run_client(autoplay 0 --table ${KIND} --games ${GAMES})
+kp_fail_on_logged("${out}" "warning|error|critical" "autoplay at a ${KIND} table")
 if(NOT out MATCHES "played ${GAMES} games")
   message(FATAL_ERROR "autoplay at a ${KIND} table did not play ${GAMES} games")
 endif()

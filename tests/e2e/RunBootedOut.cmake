@@ -1,19 +1,10 @@
 # The player who never plays: the server boots him after his missed turns, the table sends him
 # to the main menu, and the menu shows the booted-out notice with the server's words.
 # -DCLIENT=<kesmarilo> -DDATA=<fresh data folder> -DDEADLINE=<s>
+include(${CMAKE_CURRENT_LIST_DIR}/RunClient.cmake)
 file(REMOVE_RECURSE ${DATA})
 file(MAKE_DIRECTORY ${DATA})
-execute_process(
-  COMMAND ${CLIENT} --headless --autoplay --sit-out --fast --data-dir ${DATA}
-  TIMEOUT ${DEADLINE}
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE out
-  ERROR_VARIABLE out)
-file(WRITE ${DATA}/autoplay.log "${out}")
-message("${out}")
-if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "the sitting-out run ended with ${status} (log: ${DATA}/autoplay.log)")
-endif()
+kp_run_client(autoplay 0 --sit-out)
 if(NOT out MATCHES "scene TableScene\n.*scene MainMenuScene\n")
   message(FATAL_ERROR "the table did not send the player back to the menu")
 endif()

@@ -2,24 +2,12 @@
 # server hears of it), then started again: the journalled purchase is sent at the start and
 # credited exactly once, and a third start has nothing left to send.
 # -DCLIENT=<kesmarilo> -DPRODUCT=<product id> -DDATA=<fresh data folder> -DDEADLINE=<s>
+include(${CMAKE_CURRENT_LIST_DIR}/RunClient.cmake)
 file(REMOVE_RECURSE ${DATA})
 file(MAKE_DIRECTORY ${DATA})
-set(all "")
 function(run_client expected label)
-  execute_process(
-    COMMAND ${CLIENT} --headless --autoplay --games 1 --fast --data-dir ${DATA} ${ARGN}
-    TIMEOUT ${DEADLINE}
-    RESULT_VARIABLE status
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE out)
-  file(WRITE ${DATA}/${label}.log "${out}")
-  if(NOT status STREQUAL "${expected}")
-    message(FATAL_ERROR "${label} ended with ${status}, not ${expected} (log: ${DATA}/${label}.log)")
-  endif()
-  string(REGEX MATCHALL "[^\n]*\\[(error|critical)\\][^\n]*" bad "${out}")
-  if(bad)
-    message(FATAL_ERROR "${label} logged: ${bad}")
-  endif()
+  kp_run_client(${label} ${expected} --games 1 ${ARGN})
+  kp_fail_on_logged("${out}" "error|critical" "${label}")
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
