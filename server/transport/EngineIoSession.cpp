@@ -3,7 +3,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -24,9 +23,9 @@ namespace asio = boost::asio;
 
 namespace {
 
-std::string PeerOf(EngineIoSession::TlsStream& stream) {
+std::string PeerOf(TlsStream& stream) {
   beast::error_code ec;
-  auto endpoint = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
+  auto endpoint = stream.next_layer().remote_endpoint(ec);
   return ec ? std::string("?") : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
@@ -73,7 +72,7 @@ bool EngineIoSession::ActsFor(std::string_view playerId) const {
 void EngineIoSession::Accept(Request upgrade) {
   const std::string cookie(upgrade[boost::beast::http::field::cookie]);
   sessionToken_ = CookieValue(cookie, context_.sessionCookie).value_or("");
-  beast::get_lowest_layer(ws_).expires_never();
+  ws_.next_layer().expires_never();
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(static_cast<std::size_t>(context_.engineIo.maxPayload));
   ws_.async_accept(upgrade, beast::bind_front_handler(&EngineIoSession::OnAccept,
@@ -314,8 +313,8 @@ void EngineIoSession::Finish(const char* why) {
   }
   context_.hub.OnDisconnect(*this);
   beast::error_code ignored;
-  beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  beast::get_lowest_layer(ws_).close();
+  beast::get_lowest_layer(ws_).shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  beast::get_lowest_layer(ws_).close(ignored);
 }
 
 }  // namespace kp::server

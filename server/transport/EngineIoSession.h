@@ -12,10 +12,8 @@
 // fit in what the ConnectionLimits leave of the bytes queued over every socket. A ping whose
 // data is longer than maxPingProbe is not echoed: the socket ends.
 
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -26,6 +24,7 @@
 #include <string>
 
 #include "server/game/PlayerLink.h"
+#include "server/transport/TlsStream.h"
 #include "server/transport/TransportContext.h"
 
 namespace kp::server {
@@ -33,7 +32,6 @@ namespace kp::server {
 class EngineIoSession final : public PlayerLink,
                               public std::enable_shared_from_this<EngineIoSession> {
  public:
-  using TlsStream = boost::asio::ssl::stream<boost::beast::tcp_stream>;
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
   // Takes over a TLS stream whose upgrade request has been read.
