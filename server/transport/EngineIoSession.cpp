@@ -1,5 +1,6 @@
 #include "server/transport/EngineIoSession.h"
 
+#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -83,6 +84,7 @@ void EngineIoSession::OnAccept(beast::error_code ec) {
   if (ec) return Finish("websocket handshake");
   spdlog::info("table socket {} connected from {}", sid_, peer_);
   ws_.text(true);
+  ws_.auto_fragment(false);  // a frame per push: one record, one write
   EngineIoHandshake handshake;
   handshake.sid = sid_;
   handshake.pingInterval = context_.engineIo.pingInterval;
@@ -204,8 +206,11 @@ void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) 
   EnqueueFromAnyThread(push->Wire([&] { return Frame(push->Event(), push->PlainJson()); }));
 }
 
+// Deferred, not dispatched: the push then runs on this thread once the caller's handler (a
+// table's step, which often pushes twice) returns, with no other thread woken, and every push of
+// that step is queued before the first write, so they leave together.
 void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+  asio::defer(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
     self->Enqueue(std::move(frame));
   });
 }
@@ -236,7 +241,10 @@ void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
   }
   queuedBytes_ += frame->size();
   queue_.push_back(std::move(frame));
-  if (!writing_) DoWrite();
+  if (writing_) return;
+  // What is queued until the queue runs dry goes out in one send.
+  ws_.next_layer().Cork();
+  DoWrite();
 }
 
 void EngineIoSession::DoWrite() {
@@ -257,12 +265,13 @@ void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
   queuedBytes_ -= queue_.front()->size();
   context_.limits.ReleaseQueued(queue_.front()->size());
   queue_.pop_front();
+  if (ws_.is_open() && !queue_.empty()) return DoWrite();
+  ws_.next_layer().Uncork();
   if (!ws_.is_open()) {
     queue_.clear();
     ReleaseQueued();
     return;
   }
-  if (!queue_.empty()) return DoWrite();
   if (closing_) DoClose();
 }
 

@@ -180,6 +180,12 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     socket_.close(ignored);
   }
 
+  void Cork() { corked_ = true; }
+  void Uncork() {
+    corked_ = false;
+    ScheduleFlush();
+  }
+
   void ExpiresAfter(std::chrono::steady_clock::duration timeout) {
     timer_.expires_after(timeout);
     const unsigned generation = ++timerGeneration_;
@@ -213,12 +219,14 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     writeBuffers_ = buffers;
     writeCount_ = count;
     write_.swap(handler);
-    if (output_.Size() < kWriteBehindLimit) EncryptWrite();
+    if (output_.Size() >= kWriteBehindLimit) return Flush();  // full: it waits, corked or not
+    EncryptWrite();
     ScheduleFlush();
   }
 
   void StartShutdown(DoneHandler handler) {
     shutdown_.swap(handler);
+    corked_ = false;
     ERR_clear_error();
     SSL_shutdown(ssl_);  // puts close_notify in the pending output
     shuttingDown_ = true;
@@ -425,21 +433,21 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   // The send starts from a handler of its own, after what the strand already has queued: a
   // burst of frames for this connection then leaves in one send.
   void ScheduleFlush() {
-    if (flushing_ || flushScheduled_ || output_.Size() == 0) return;
+    if (corked_ || flushing_ || flushScheduled_ || output_.Size() == 0) return;
     flushScheduled_ = true;
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
       self->flushScheduled_ = false;
-      self->Flush();
+      if (!self->corked_) self->Flush();
     });
   }
 
   void Flush() {
     if (flushing_ || output_.Size() == 0) return;
     if (writeError_) return output_.Release();
-    std::array<asio::const_buffer, 64> buffers;
-    const std::size_t count = output_.Gather(buffers);
+    // The operation keeps the span, not the buffers: they live here until it completes.
+    const std::size_t count = output_.Gather(flushBuffers_);
     flushing_ = true;
-    socket_.async_write_some(std::span(buffers.data(), count),
+    socket_.async_write_some(std::span(flushBuffers_.data(), count),
                              [self = shared_from_this()](ErrorCode ec, std::size_t n) {
                                self->OnFlushed(ec, n);
                              });
@@ -456,7 +464,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     }
     output_.Consume(n);
     if (write_ && output_.Size() < kWriteBehindLimit) EncryptWrite();
-    if (output_.Size() > 0) return Flush();
+    if (output_.Size() >= kWriteBehindLimit || (output_.Size() > 0 && !corked_)) return Flush();
     if (shuttingDown_ && shutdown_ && !awaitingPeer_) AfterShutdownSent();
   }
 
@@ -492,6 +500,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   std::string_view input_;  // cipher text OpenSSL has not taken yet
   std::string kept_;        // where input_ lives between two reads of the socket
   CipherQueue output_;
+  std::array<asio::const_buffer, 64> flushBuffers_;
   ErrorCode inputError_;
   ErrorCode writeError_;
   unsigned timerGeneration_ = 0;
@@ -500,6 +509,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   bool wantsInput_ = false;
   bool flushing_ = false;
   bool flushScheduled_ = false;
+  bool corked_ = false;
   bool shuttingDown_ = false;  // close_notify is on its way out
   bool awaitingPeer_ = false;  // sent; the peer's end is awaited
   bool timedOut_ = false;
@@ -524,6 +534,9 @@ TlsStream::executor_type TlsStream::get_executor() noexcept {
   return core_->Socket().get_executor();
 }
 TlsStream::next_layer_type& TlsStream::next_layer() noexcept { return core_->Socket(); }
+
+void TlsStream::Cork() noexcept { core_->Cork(); }
+void TlsStream::Uncork() { core_->Uncork(); }
 
 void TlsStream::expires_after(std::chrono::steady_clock::duration timeout) {
   core_->ExpiresAfter(timeout);

@@ -6,9 +6,10 @@
 //    (part of a record) is kept with the connection;
 //  - write: the records go to pending output, a chain of blocks from a pool that go back as soon
 //    as the socket has taken them. A write completes once its bytes are encrypted (write-behind);
-//    the socket send starts after the handlers already queued on the strand have run, so every
-//    frame queued for the connection by then leaves in one send. Past kWriteBehindLimit bytes of
-//    pending output a write waits until the socket has taken some.
+//    the socket send starts after the handlers already queued on the strand have run (and once
+//    the writer uncorks, see Cork), so every frame queued for the connection by then leaves in
+//    one send. Past kWriteBehindLimit bytes of pending output a write waits until the socket has
+//    taken some.
 // An idle connection holds OpenSSL's SSL object (SSL_MODE_RELEASE_BUFFERS lets go of its record
 // buffers) and no buffer of its own. Beast's own control frames go through the same pending
 // output, so everything keeps the order it was written in.
@@ -53,6 +54,12 @@ class TlsStream {
 
   executor_type get_executor() noexcept;
   next_layer_type& next_layer() noexcept;
+
+  // While corked, what is written waits in the pending output (up to kWriteBehindLimit) instead
+  // of being sent: a writer that knows more frames are coming corks, writes them all, and
+  // uncorks, and they leave in one send.
+  void Cork() noexcept;
+  void Uncork();
 
   void expires_after(std::chrono::steady_clock::duration timeout);
   void expires_never();
