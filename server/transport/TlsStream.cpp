@@ -225,6 +225,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   }
 
   void StartShutdown(DoneHandler handler) {
+    if (writeError_ || timedOut_) return Complete(std::move(handler), WriteError());
     shutdown_.swap(handler);
     corked_ = false;
     ERR_clear_error();
@@ -520,15 +521,25 @@ TlsStream::TlsStream(asio::ip::tcp::socket socket, asio::ssl::context& tls)
 
 TlsStream::TlsStream(TlsStream&&) noexcept = default;
 
+// The last owner may let go on any thread (a table's), while the stream's own handlers still
+// run on its strand: the core is let go of there.
+void TlsStream::Abandon() noexcept {
+  if (!core_) return;
+  auto executor = core_->Socket().get_executor();
+  try {
+    asio::dispatch(executor, [core = std::move(core_)] { core->Abandon(); });
+  } catch (const std::exception&) {
+    // Out of memory: the core closes its socket when its last handler lets go of it.
+  }
+}
+
 TlsStream& TlsStream::operator=(TlsStream&& other) noexcept {
-  if (core_) core_->Abandon();
+  Abandon();
   core_ = std::move(other.core_);
   return *this;
 }
 
-TlsStream::~TlsStream() {
-  if (core_) core_->Abandon();
-}
+TlsStream::~TlsStream() { Abandon(); }
 
 TlsStream::executor_type TlsStream::get_executor() noexcept {
   return core_->Socket().get_executor();

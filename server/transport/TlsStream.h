@@ -128,6 +128,7 @@ class TlsStream {
   void StartRead(boost::asio::mutable_buffer buffer, IoHandler handler);
   void StartWrite(const Gather& buffers, std::size_t count, IoHandler handler);
   void StartShutdown(DoneHandler handler);
+  void Abandon() noexcept;
 
   std::shared_ptr<Core> core_;  // shared with its own pending handlers
 };
