@@ -1,6 +1,5 @@
 #include "server/transport/EngineIoSession.h"
 
-#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -206,13 +205,27 @@ void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) 
   EnqueueFromAnyThread(push->Wire([&] { return Frame(push->Event(), push->PlainJson()); }));
 }
 
-// Deferred, not dispatched: the push then runs on this thread once the caller's handler (a
-// table's step, which often pushes twice) returns, with no other thread woken, and every push of
-// that step is queued before the first write, so they leave together.
+// Pushes from other threads (a table's) wait in the inbox for one handler on the socket's strand:
+// what a table step pushes to this socket while that handler is on its way is written in one go,
+// and leaves in one send.
 void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
-  asio::defer(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
-    self->Enqueue(std::move(frame));
-  });
+  {
+    std::lock_guard lock(inboxMutex_);
+    inbox_.push_back(std::move(frame));
+    if (inboxPosted_) return;
+    inboxPosted_ = true;
+  }
+  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->DrainInbox(); });
+}
+
+void EngineIoSession::DrainInbox() {
+  std::vector<std::shared_ptr<const std::string>> frames;
+  {
+    std::lock_guard lock(inboxMutex_);
+    frames.swap(inbox_);
+    inboxPosted_ = false;
+  }
+  for (auto& frame : frames) Enqueue(std::move(frame));
 }
 
 void EngineIoSession::Close() {
@@ -241,14 +254,13 @@ void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
   }
   queuedBytes_ += frame->size();
   queue_.push_back(std::move(frame));
-  if (writing_) return;
-  // What is queued until the queue runs dry goes out in one send.
-  ws_.next_layer().Cork();
-  DoWrite();
+  if (!writing_) DoWrite();
 }
 
 void EngineIoSession::DoWrite() {
   writing_ = true;
+  // Frames queued together leave in one send once the queue has run dry; a lone frame at once.
+  if (queue_.size() > 1) ws_.next_layer().Cork();
   ws_.async_write(asio::buffer(*queue_.front()),
                   beast::bind_front_handler(&EngineIoSession::OnWrite, shared_from_this()));
 }

@@ -21,7 +21,9 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/game/PlayerLink.h"
 #include "server/transport/TlsStream.h"
@@ -61,6 +63,7 @@ class EngineIoSession final : public PlayerLink,
   // The Socket.IO frame of one event: its plain JSON encrypted and wrapped as {"data": ...}.
   std::string Frame(std::string_view event, std::string_view plainJson) const;
   void EnqueueFromAnyThread(std::shared_ptr<const std::string> frame);
+  void DrainInbox();
   void Enqueue(std::string frame);
   void Enqueue(std::shared_ptr<const std::string> frame);
   void DoWrite();
@@ -86,6 +89,9 @@ class EngineIoSession final : public PlayerLink,
   std::string sessionToken_;  // from the upgrade's Cookie header; never logged
   // Frames of a broadcast are shared with the other recipients' queues.
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::mutex inboxMutex_;
+  std::vector<std::shared_ptr<const std::string>> inbox_;  // from other threads, not yet queued
+  bool inboxPosted_ = false;  // a DrainInbox is on its way
   std::size_t queuedBytes_ = 0;  // of the frames in queue_
   unsigned pingGeneration_ = 0;
   bool awaitingPong_ = false;

@@ -174,7 +174,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
 
   // The owner went away: nothing more will be asked, and whatever is outstanding ends.
   void Abandon() {
-    if (!flushing_ && output_.Size() > 0) SendWhatFits();
+    if (!flushing_ && !sending_ && output_.Size() > 0) SendWhatFits();
     timer_.cancel();
     ErrorCode ignored;
     socket_.close(ignored);
@@ -183,7 +183,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   void Cork() { corked_ = true; }
   void Uncork() {
     corked_ = false;
-    ScheduleFlush();
+    FlushUnlessCorked();
   }
 
   void ExpiresAfter(std::chrono::steady_clock::duration timeout) {
@@ -221,7 +221,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     write_.swap(handler);
     if (output_.Size() >= kWriteBehindLimit) return Flush();  // full: it waits, corked or not
     EncryptWrite();
-    ScheduleFlush();
+    FlushUnlessCorked();
   }
 
   void StartShutdown(DoneHandler handler) {
@@ -231,8 +231,8 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     ERR_clear_error();
     SSL_shutdown(ssl_);  // puts close_notify in the pending output
     shuttingDown_ = true;
-    ScheduleFlush();
-    if (output_.Size() == 0 && !flushing_) AfterShutdownSent();
+    FlushUnlessCorked();
+    if (shuttingDown_ && output_.Size() == 0 && !flushing_) AfterShutdownSent();
   }
 
  private:
@@ -295,7 +295,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
       if (!Receive()) break;
     }
     KeepInput();
-    ScheduleFlush();
+    FlushUnlessCorked();
   }
 
   void Step() {
@@ -431,42 +431,51 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     Complete(Take(write_), ErrorCode(), written);
   }
 
-  // The send starts from a handler of its own, after what the strand already has queued: a
-  // burst of frames for this connection then leaves in one send.
-  void ScheduleFlush() {
-    if (corked_ || flushing_ || flushScheduled_ || output_.Size() == 0) return;
-    flushScheduled_ = true;
-    asio::post(socket_.get_executor(), [self = shared_from_this()] {
-      self->flushScheduled_ = false;
-      if (!self->corked_) self->Flush();
+  // The send starts at once, unless the writer has corked: then at Uncork.
+  void FlushUnlessCorked() {
+    if (!corked_) Flush();
+  }
+
+  // Sends at once what the socket takes (no handler of its own in the way: a push leaves in
+  // the call that wrote it); only when the socket's buffer is full does it wait to be writable.
+  void Flush() {
+    if (flushing_ || sending_) return;
+    sending_ = true;
+    while (output_.Size() > 0 && !writeError_) {
+      std::array<asio::const_buffer, 64> buffers;
+      const std::size_t count = output_.Gather(buffers);
+      ErrorCode ec;
+      const std::size_t n = socket_.write_some(std::span(buffers.data(), count), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        WaitUntilWritable();
+        break;
+      }
+      if (ec) {
+        FailWrites(Ended(ec));
+        break;
+      }
+      output_.Consume(n);
+      if (write_ && output_.Size() < kWriteBehindLimit) EncryptWrite();  // a waiting write goes on
+      if (corked_ && output_.Size() < kWriteBehindLimit) break;
+    }
+    sending_ = false;
+    if (output_.Size() == 0 && shuttingDown_ && shutdown_ && !awaitingPeer_) AfterShutdownSent();
+  }
+
+  void WaitUntilWritable() {
+    flushing_ = true;
+    socket_.async_wait(asio::socket_base::wait_write, [self = shared_from_this()](ErrorCode ec) {
+      self->flushing_ = false;
+      if (ec) return self->FailWrites(self->Ended(ec));
+      self->Flush();
     });
   }
 
-  void Flush() {
-    if (flushing_ || output_.Size() == 0) return;
-    if (writeError_) return output_.Release();
-    // The operation keeps the span, not the buffers: they live here until it completes.
-    const std::size_t count = output_.Gather(flushBuffers_);
-    flushing_ = true;
-    socket_.async_write_some(std::span(flushBuffers_.data(), count),
-                             [self = shared_from_this()](ErrorCode ec, std::size_t n) {
-                               self->OnFlushed(ec, n);
-                             });
-  }
-
-  void OnFlushed(ErrorCode ec, std::size_t n) {
-    flushing_ = false;
-    if (ec) {
-      writeError_ = Ended(ec);
-      output_.Release();
-      if (write_) Complete(Take(write_), writeError_, std::size_t{0});
-      if (shutdown_ && !awaitingPeer_) Complete(Take(shutdown_), writeError_);
-      return;
-    }
-    output_.Consume(n);
-    if (write_ && output_.Size() < kWriteBehindLimit) EncryptWrite();
-    if (output_.Size() >= kWriteBehindLimit || (output_.Size() > 0 && !corked_)) return Flush();
-    if (shuttingDown_ && shutdown_ && !awaitingPeer_) AfterShutdownSent();
+  void FailWrites(ErrorCode ec) {
+    writeError_ = ec;
+    output_.Release();
+    if (write_) Complete(Take(write_), writeError_, std::size_t{0});
+    if (shutdown_ && !awaitingPeer_) Complete(Take(shutdown_), writeError_);
   }
 
   void AfterShutdownSent() {
@@ -501,15 +510,14 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   std::string_view input_;  // cipher text OpenSSL has not taken yet
   std::string kept_;        // where input_ lives between two reads of the socket
   CipherQueue output_;
-  std::array<asio::const_buffer, 64> flushBuffers_;
   ErrorCode inputError_;
   ErrorCode writeError_;
   unsigned timerGeneration_ = 0;
   bool inputEnded_ = false;
   bool waitingInput_ = false;
   bool wantsInput_ = false;
-  bool flushing_ = false;
-  bool flushScheduled_ = false;
+  bool flushing_ = false;  // waiting for the socket to take more
+  bool sending_ = false;   // inside Flush
   bool corked_ = false;
   bool shuttingDown_ = false;  // close_notify is on its way out
   bool awaitingPeer_ = false;  // sent; the peer's end is awaited

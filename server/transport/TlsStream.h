@@ -5,11 +5,10 @@
 //  - read: the socket is read into a buffer of the thread, and only what OpenSSL leaves of it
 //    (part of a record) is kept with the connection;
 //  - write: the records go to pending output, a chain of blocks from a pool that go back as soon
-//    as the socket has taken them. A write completes once its bytes are encrypted (write-behind);
-//    the socket send starts after the handlers already queued on the strand have run (and once
-//    the writer uncorks, see Cork), so every frame queued for the connection by then leaves in
-//    one send. Past kWriteBehindLimit bytes of pending output a write waits until the socket has
-//    taken some.
+//    as the socket has taken them. A write completes once its bytes are encrypted (write-behind)
+//    and the socket send starts at once, or, while the writer has corked (see Cork), when it
+//    uncorks: the frames written in between leave in one send. Past kWriteBehindLimit bytes of
+//    pending output a write waits until the socket has taken some.
 // An idle connection holds OpenSSL's SSL object (SSL_MODE_RELEASE_BUFFERS lets go of its record
 // buffers) and no buffer of its own. Beast's own control frames go through the same pending
 // output, so everything keeps the order it was written in.

@@ -105,10 +105,10 @@ class TlsStreamTest : public ::testing::Test {
   std::optional<TlsStream> server_;
 };
 
-TEST_F(TlsStreamTest, WritesCompleteBeforeTheSendAndWhatIsCorkedLeavesTogetherInOrder) {
+TEST_F(TlsStreamTest, AWriteLeavesAtOnceAndWhatIsCorkedLeavesTogetherInOrder) {
   Connect();
-  // Written behind: the write is done as soon as its bytes are encrypted.
-  std::size_t pendingAtCompletion = 0;
+  // Uncorked, a write leaves in the call that made it: nothing is pending when it completes.
+  std::size_t pendingAtCompletion = 1;
   std::optional<ErrorCode> first;
   const std::string hello = Pattern(300);
   asio::async_write(*server_, asio::buffer(hello), [&](ErrorCode ec, std::size_t) {
@@ -117,7 +117,7 @@ TEST_F(TlsStreamTest, WritesCompleteBeforeTheSendAndWhatIsCorkedLeavesTogetherIn
   });
   ASSERT_TRUE(RunUntil([&] { return first.has_value(); }));
   EXPECT_FALSE(*first);
-  EXPECT_GT(pendingAtCompletion, hello.size());
+  EXPECT_EQ(pendingAtCompletion, 0u);
   EXPECT_EQ(ClientReads(hello.size()), hello);
 
   // Corked: a run of frames (a header and a payload each, as the WebSocket layer writes them)
