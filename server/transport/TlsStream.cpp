@@ -388,7 +388,8 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
   // What OpenSSL left of the thread's buffer moves to the connection; kept input drained goes.
   void KeepInput() {
     if (input_.empty()) {
-      if (kept_.capacity() > 0) std::string().swap(kept_);
+      kept_.clear();
+      kept_.shrink_to_fit();
       return;
     }
     if (input_.data() >= kept_.data() && input_.data() < kept_.data() + kept_.size()) return;
