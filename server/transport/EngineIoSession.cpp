@@ -205,9 +205,10 @@ void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) 
   EnqueueFromAnyThread(push->Wire([&] { return Frame(push->Event(), push->PlainJson()); }));
 }
 
-// Pushes from other threads (a table's) wait in the inbox for one handler on the socket's strand:
-// what a table step pushes to this socket while that handler is on its way is written in one go,
-// and leaves in one send.
+// Pushes from other threads (a table's) go through the inbox. Dispatched, the drain runs at once
+// on the calling thread while the socket's strand is free (the push leaves inside the table's
+// step, with no queue to wait in); while the strand is busy elsewhere, what a table step pushes
+// meanwhile is written in one go when it comes, and leaves in one send.
 void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
   {
     std::lock_guard lock(inboxMutex_);
@@ -215,7 +216,7 @@ void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> fr
     if (inboxPosted_) return;
     inboxPosted_ = true;
   }
-  asio::post(ws_.get_executor(), [self = shared_from_this()] { self->DrainInbox(); });
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->DrainInbox(); });
 }
 
 void EngineIoSession::DrainInbox() {
