@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kRecordPlaintext = 16 * 1024;  // the most one TLS record carries
 constexpr std::size_t kBlockBytes = 16 * 1024;
 constexpr std::size_t kPooledBlocks = 64;  // kept per thread; more go back to the heap
+constexpr std::size_t kLandingBytes = 2048;  // a connection's own read buffer
 
 struct Block {
   std::size_t used = 0;
@@ -353,36 +354,54 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     }
   }
 
-  // Reads what the socket has now into the thread's buffer; false when there was nothing (a
-  // wait for more is then under way) or the socket has ended.
+  // Reads what the socket has now into the thread's buffer, but only right after a read that
+  // filled its buffer (more is likely there); otherwise, and when the socket has nothing, a
+  // read of the socket starts. Asio's read tries the socket first and then waits on the
+  // registration the socket already has, where a wait for readiness would re-arm it (a system
+  // call each time) and then need a read of its own on top. False when a read is under way or
+  // the socket has ended.
   bool Receive() {
+    if (!moreLikely_) {
+      ReadSocket();
+      return false;
+    }
+    moreLikely_ = false;
     std::size_t size = 0;
     char* scratch = ReceiveScratch(size);
     ErrorCode ec;
     const std::size_t n = socket_.read_some(asio::buffer(scratch, size), ec);
     if (ec == asio::error::would_block || ec == asio::error::try_again) {
-      WaitForInput();
+      ReadSocket();
       return false;
     }
-    if (ec == asio::error::eof) {
-      inputEnded_ = true;
-      return true;
-    }
-    if (ec) {
-      inputError_ = Ended(ec);
-      return true;
-    }
-    input_ = std::string_view(scratch, n);
+    Received(ec, scratch, n, size);
     return true;
   }
 
-  void WaitForInput() {
+  void Received(ErrorCode ec, const char* data, std::size_t n, std::size_t capacity) {
+    if (ec == asio::error::eof) {
+      inputEnded_ = true;
+    } else if (ec) {
+      inputError_ = Ended(ec);
+    } else {
+      input_ = std::string_view(data, n);
+      moreLikely_ = n == capacity;
+    }
+  }
+
+  // The socket is read into a small buffer of the connection's own: the read may complete on
+  // any thread of the pool, so the thread's buffer cannot be lent to it. A client's messages
+  // are small; a longer flight fills it and the rest is read into the thread's buffer.
+  void ReadSocket() {
     waitingInput_ = true;
-    socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](ErrorCode ec) {
-      self->waitingInput_ = false;
-      if (ec) self->inputError_ = self->Ended(ec);
-      self->Drive();
-    });
+    if (!landing_) landing_ = std::make_unique<char[]>(kLandingBytes);
+    socket_.async_read_some(
+        asio::buffer(landing_.get(), kLandingBytes),
+        [self = shared_from_this()](ErrorCode ec, std::size_t n) {
+          self->waitingInput_ = false;
+          self->Received(ec, self->landing_.get(), n, kLandingBytes);
+          self->Drive();
+        });
   }
 
   // What OpenSSL left of the thread's buffer moves to the connection; kept input drained goes.
@@ -510,12 +529,14 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
 
   std::string_view input_;  // cipher text OpenSSL has not taken yet
   std::string kept_;        // where input_ lives between two reads of the socket
+  std::unique_ptr<char[]> landing_;  // what an outstanding read of the socket fills
   CipherQueue output_;
   ErrorCode inputError_;
   ErrorCode writeError_;
   unsigned timerGeneration_ = 0;
   bool inputEnded_ = false;
   bool waitingInput_ = false;
+  bool moreLikely_ = false;  // the last read filled its buffer
   bool wantsInput_ = false;
   bool flushing_ = false;  // waiting for the socket to take more
   bool sending_ = false;   // inside Flush

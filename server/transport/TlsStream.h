@@ -10,7 +10,7 @@
 //    uncorks: the frames written in between leave in one send. Past kWriteBehindLimit bytes of
 //    pending output a write waits until the socket has taken some.
 // An idle connection holds OpenSSL's SSL object (SSL_MODE_RELEASE_BUFFERS lets go of its record
-// buffers) and no buffer of its own. Beast's own control frames go through the same pending
+// buffers) and, while a read waits, a small buffer that read lands in; nothing else of its own. Beast's own control frames go through the same pending
 // output, so everything keeps the order it was written in.
 //
 // One read and one write may be outstanding at a time (the stream rules of Asio); handshake and
@@ -64,7 +64,8 @@ class TlsStream {
   void expires_never();
 
   // Cipher text waiting for the socket, and the bytes of buffers the connection holds now
-  // (pending output blocks and kept input), for tests and measurements.
+  // (pending output blocks and kept input; not the small buffer a waiting read lands in), for
+  // tests and measurements.
   std::size_t PendingOutput() const noexcept;
   std::size_t BufferedBytes() const noexcept;
 
