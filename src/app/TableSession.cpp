@@ -54,9 +54,11 @@ std::int64_t LastPort(const std::filesystem::path& folder) {
   return port;
 }
 
-Services MakeServices(const TableSessionOptions& options) {
+Services MakeServices(const TableSessionOptions& options, Engine& engine) {
   std::filesystem::create_directories(options.dataFolder);
-  return MakeDesktopServices({options.dataFolder, options.openSystemBrowser, options.analytics});
+  DesktopServiceOptions desktop{options.dataFolder, options.openSystemBrowser, options.analytics};
+  desktop.engine = &engine;
+  return MakeDesktopServices(desktop);
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
       options_(std::move(options)),
       hooks_(std::move(hooks)),
       deployment_(options_.deployment),
-      services_(std::make_unique<Services>(MakeServices(options_))) {}
+      services_(std::make_unique<Services>(MakeServices(options_, engine_))) {}
 
 TableSession::~TableSession() {
   httpPump_.Reset();
