@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "backend/NetworkSpeedChecker.h"
 #include "platform/core/Color.h"
 #include "platform/core/Vec.h"
 #include "platform/scene/Animator.h"
@@ -561,6 +562,15 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     OnClick(view.shareCodeButton, [&t] { t.SharePCode(); });
 }
 
+// The connectivity watch's signal picture, beside the table's buttons at the top right.
+void BuildSignal(ViewElement& root, GameContext& context) {
+    ViewElement& element = Node(root, "Signal", {308.f, 322.f}, {40.f, 32.f});
+    NetworkSpeedChecker& signal = element.AddComponent<NetworkSpeedChecker>(context);
+    signal.sprites = {"signal:4", "signal:3", "signal:2", "signal:1"};
+    signal.networkImage = &AddImage(element, signal.sprites.back());
+    signal.networkImage->raycastTarget = false;
+}
+
 void BuildLeavePanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& panel = PopupNode(root, "LeavePanel", {0.f, 0.f}, {420.f, 200.f});
     TextNode(panel, "Text", {0.f, 40.f}, {400.f, 40.f}, "Leave the table?", 24);
@@ -794,6 +804,7 @@ TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context)
     BuildSideShow(bars, t);
     BuildEffectTemplates(bars, view);
     BuildTopBar(bars, t, view);
+    BuildSignal(bars, context);
 
     ViewElement& panels = Node(root, "Panels", {0.f, 0.f}, {1280.f, 720.f});
     BuildLeavePanel(panels, t, view);

@@ -394,6 +394,28 @@ void PaintCardBack(PixelCanvas& c) {
   c.Fill(Ring(Box(c, inset + 2.f, r * 0.5f), 0.6f), kGold.WithAlpha(0.9f));
 }
 
+// ---------------------------------------------------------------- connectivity
+
+// The signal picture: four bars rising left to right, the first `lit` of them in the colour of
+// the level (green when strong, amber, red when weak), the rest faint.
+void PaintSignal(PixelCanvas& c, int lit) {
+  const float w = W(c);
+  const float h = H(c);
+  const float pitch = w / 4;
+  const float half = pitch * 0.34f;
+  const Color colour = lit >= 3 ? Color::FromBytes(80, 205, 110)
+                       : lit == 2 ? Color::FromBytes(245, 190, 60)
+                                  : Color::FromBytes(230, 70, 60);
+  for (int bar = 0; bar < 4; ++bar) {
+    const float top = h * (0.7f - 0.22f * static_cast<float>(bar));
+    const float cx = pitch * (static_cast<float>(bar) + 0.5f);
+    const float cy = (top + h) / 2;
+    c.Fill([=](float x, float y) {
+      return RoundedRectDistance(x, y, cx, cy, half, (h - top) / 2 - 0.5f, half * 0.4f);
+    }, bar < lit ? colour : Grey(0.75f, 0.35f));
+  }
+}
+
 // ---------------------------------------------------------------- badges
 
 struct PillLook {
@@ -618,6 +640,10 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
       paint(c);
       return true;
     }
+  if (StartsWith(name, "signal:") && name.size() == 8 && name[7] >= '1' && name[7] <= '4') {
+    PaintSignal(c, name[7] - '0');
+    return true;
+  }
   if (name == "avatar:default") {
     PaintAvatar(c);
     return true;

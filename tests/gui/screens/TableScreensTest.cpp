@@ -22,6 +22,7 @@
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/ViewElement.h"
+#include "backend/GameManager.h"
 #include "table/TableDisplayOptions.h"
 
 namespace kp::test {
@@ -240,6 +241,31 @@ TEST_F(TableScreensTest, AloneAtAPrivateTableShowsNoOverlappingText) {
   SeatPlayers(0, {});
   ASSERT_EQ(Table().messageText->text, "Waiting for other players...");
   Save("table-private-alone.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+// The connectivity watch's signal picture at each level of measured speed, and offline, where
+// the last measured speed no longer counts.
+TEST_F(TableScreensTest, TheSignalPictureShowsEachLevel) {
+  FullTableMidHand();
+  struct Level {
+    double speed;
+    bool online;
+    const char* sprite;
+  };
+  const Level levels[] = {{150, true, "signal:4"}, {75, true, "signal:3"}, {30, true, "signal:2"},
+                          {10, true, "signal:1"}, {150, false, "signal:1"}};
+  const Image* signal = scenes.ActiveScene()->Root().Find("Bars/Signal")->GetComponent<Image>();
+  for (const Level& level : levels) {
+    gm->internetSpeed = level.speed;
+    gm->isConnectedToInternet = level.online;
+    Advance(0.1);
+    EXPECT_EQ(signal->sprite, level.sprite) << level.speed;
+    std::string name = std::string("table-") + (level.online ? "" : "offline-") + level.sprite + ".png";
+    name[name.find(':')] = '-';
+    Save(name);
+    EXPECT_TRUE(view_->Sprites().Knows(level.sprite));
+  }
   EXPECT_EQ(Overlaps(), "");
 }
 
