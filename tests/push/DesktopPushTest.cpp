@@ -82,7 +82,8 @@ class FakeNotificationServer {
     std::vector<std::string> actions;
   };
 
-  explicit FakeNotificationServer(const std::string& address) {
+  explicit FakeNotificationServer(const std::string& address, bool readsMarkup = false)
+      : readsMarkup_(readsMarkup) {
     Check(sd_bus_new(&bus_));
     Check(sd_bus_set_address(bus_, address.c_str()));
     Check(sd_bus_set_bus_client(bus_, 1));
@@ -116,7 +117,9 @@ class FakeNotificationServer {
   static int OnCall(sd_bus_message* call, void* userdata, sd_bus_error*) {
     auto& self = *static_cast<FakeNotificationServer*>(userdata);
     if (sd_bus_message_is_method_call(call, kInterface, "GetCapabilities"))
-      return sd_bus_reply_method_return(call, "as", 2u, "body", "actions");
+      return self.readsMarkup_
+                 ? sd_bus_reply_method_return(call, "as", 3u, "body", "actions", "body-markup")
+                 : sd_bus_reply_method_return(call, "as", 2u, "body", "actions");
     if (!sd_bus_message_is_method_call(call, kInterface, "Notify")) return 0;
     const char *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
     std::uint32_t replaces = 0;
@@ -134,6 +137,7 @@ class FakeNotificationServer {
     return sd_bus_reply_method_return(call, "u", r.id);
   }
 
+  bool readsMarkup_;
   sd_bus* bus_ = nullptr;
   sd_bus_slot* object_ = nullptr;
 };
@@ -229,6 +233,19 @@ TEST_F(DesktopPushTest, AcceptedOnceAServerAnswersShownWhenDueAndAClickShowsTheT
   ASSERT_TRUE(PumpUntil([&] { return Toasted(kReminder); })) << "the click never arrived";
   EXPECT_EQ(fakes->toast->shown.back(), (FakeToast::Shown{kReminder, 2}));
   EXPECT_FALSE(fs::exists(folder / "notifications.jsonl"));
+}
+
+// A server that reads markup in bodies gets the game's text escaped, so that it shows as written.
+TEST_F(DesktopPushTest, AServerThatReadsMarkupGetsTheTextEscaped) {
+  bus.emplace(folder);
+  server = std::make_unique<FakeNotificationServer>(bus->address, true);
+  UsePush(bus->address);
+  gm->Start();
+  ASSERT_TRUE(PumpUntil([&] { return desktopPush->Permission() == PushPermission::Allowed; }));
+  Post(R"({"contents":{"hi":"Chips & <b>gifts</b>"},"include_player_ids":[")" +
+       gm->pushNotificationID + R"("]})");
+  ASSERT_TRUE(PumpUntil([&] { return !server->received.empty(); }));
+  EXPECT_EQ(server->received.front().body, "Chips &amp; &lt;b&gt;gifts&lt;/b&gt;");
 }
 
 // The answer is kept: the next start neither asks again in the toast nor makes another id.

@@ -284,8 +284,11 @@ Services MakeDesktopServices(const DesktopServiceOptions& options) {
   s.socialLogin = std::make_unique<UnavailableSocialLogin>();
   s.purchases = std::make_unique<UnavailablePurchases>();
   s.ads = std::make_unique<NoAds>();
-  s.push = std::make_unique<DesktopPushNotifications>(DesktopPushOptions{
-      options.dataFolder, options.sessionBus, "Kesmarilo", options.engine, {}});
+  DesktopPushOptions push;
+  push.dataFolder = options.dataFolder;
+  push.busAddress = options.sessionBus;
+  push.engine = options.engine;
+  s.push = std::make_unique<DesktopPushNotifications>(std::move(push));
   s.permissions = std::make_unique<GrantedPermissions>();
   s.device = std::make_unique<DesktopDevice>(options.dataFolder);
   Browser* browser = s.browser.get();
