@@ -4,11 +4,15 @@
 // would have been shown is recorded in the data folder.
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <systemd/sd-bus.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -166,9 +170,9 @@ std::vector<std::string> Lines(const fs::path& file) {
 // The global state with the desktop's push service in place of the fake one.
 class DesktopPushTest : public BackendFixture {
  protected:
-  void UsePush(const std::string& busAddress) {
+  void UsePush(const std::string& busAddress, std::chrono::milliseconds answerTime = 5s) {
     auto push = std::make_unique<DesktopPushNotifications>(DesktopPushOptions{
-        folder, busAddress, "Kesmarilo", &engine, [this] { return wallClock; }});
+        folder, busAddress, "Kesmarilo", &engine, [this] { return wallClock; }, answerTime});
     desktopPush = push.get();
     fakes->services.push = std::move(push);
   }
@@ -294,6 +298,26 @@ TEST_F(DesktopPushTest, ABusThatGoesAwayFailsNothingAndRecordsWhatComesAfter) {
   EXPECT_EQ(Post(Reminder(gm->pushNotificationID, "")), R"(ok {"recipients":1})");
   ASSERT_TRUE(PumpUntil([&] { return !Lines(folder / "notifications.jsonl").empty(); }));
   EXPECT_NE(Lines(folder / "notifications.jsonl").front().find(kReminder), std::string::npos);
+}
+
+// A bus that takes the connection and then says nothing is given up after the answer time:
+// the prompt is not accepted and what is posted is recorded; nothing waits for it.
+TEST_F(DesktopPushTest, ABusThatNeverAnswersIsGivenUp) {
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  const std::string name = "kesmarilo-silent-bus-" + std::to_string(getpid());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  UsePush("unix:abstract=" + name, 300ms);
+  gm->Start();
+  EXPECT_TRUE(PumpUntil([&] { return Toasted(kNotAccepted); }));
+  EXPECT_EQ(Post(Reminder(gm->pushNotificationID, "")), R"(ok {"recipients":1})");
+  EXPECT_TRUE(PumpUntil([&] { return !Lines(folder / "notifications.jsonl").empty(); }, 1s));
+  close(listener);
 }
 
 // No session bus (none named, or one that cannot be reached): nobody can be asked, so no

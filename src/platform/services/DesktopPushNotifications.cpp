@@ -60,7 +60,7 @@ DesktopPushNotifications::DesktopPushNotifications(DesktopPushOptions options)
     : options_(std::move(options)),
       permission_(ReadPermission(options_.dataFolder / kPermissionFile)) {
   if (!options_.busAddress.empty())
-    bus_ = std::make_unique<SessionBusNotifier>(options_.busAddress);
+    bus_ = std::make_unique<SessionBusNotifier>(options_.busAddress, options_.busAnswerTime);
   if (bus_ && bus_->Connected()) {
     bus_->OnOpened([this](std::uint32_t id) {
       const auto shown = shown_.find(id);

@@ -15,6 +15,7 @@
 // Owned by the Services bundle; with an engine it pumps itself once a frame and every callback
 // runs on the main thread.
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,7 @@ struct DesktopPushOptions {
   std::string appName = "Kesmarilo";
   Engine* engine = nullptr;          // pumps the service each frame; null: the owner calls Pump
   std::function<std::time_t()> now;  // seconds since the epoch; the system clock when empty
+  std::chrono::milliseconds busAnswerTime{5000};  // for the bus's greeting and each request
 };
 
 class DesktopPushNotifications final : public PushNotifications {

@@ -55,7 +55,9 @@ struct SessionBusCallbacks {
   }
 };
 
-SessionBusNotifier::SessionBusNotifier(const std::string& address) {
+SessionBusNotifier::SessionBusNotifier(const std::string& address,
+                                       std::chrono::milliseconds answerTime)
+    : answerTime_(answerTime) {
   sd_bus* bus = nullptr;
   int r = sd_bus_new(&bus);
   if (r >= 0) r = sd_bus_set_address(bus, address.c_str());
@@ -67,7 +69,7 @@ SessionBusNotifier::SessionBusNotifier(const std::string& address) {
     return;
   }
   bus_ = bus;
-  greetingDeadline_ = Clock::now() + kAnswerTime;
+  greetingDeadline_ = Clock::now() + answerTime_;
   Watch("ActionInvoked");
   Watch("NotificationClosed");
 }
@@ -135,7 +137,7 @@ void SessionBusNotifier::Send(sd_bus_message* message,
   Call& call = calls_.emplace_back();
   call.owner = this;
   call.done = std::move(done);
-  const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(kAnswerTime).count();
+  const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(answerTime_).count();
   const int r = sd_bus_call_async(bus_, &call.slot, message, SessionBusCallbacks::OnReply, &call,
                                   static_cast<std::uint64_t>(usec));
   sd_bus_message_unref(message);

@@ -28,7 +28,8 @@ class SessionBusNotifier {
   using Shown = std::function<void(std::uint32_t id, std::string error)>;
 
   // Connects to the bus at `address` (a D-Bus address such as "unix:path=/run/user/1000/bus").
-  explicit SessionBusNotifier(const std::string& address);
+  // `answerTime`: how long the bus's greeting, and then each request, may take.
+  SessionBusNotifier(const std::string& address, std::chrono::milliseconds answerTime);
   ~SessionBusNotifier();
   SessionBusNotifier(const SessionBusNotifier&) = delete;
   SessionBusNotifier& operator=(const SessionBusNotifier&) = delete;
@@ -47,9 +48,6 @@ class SessionBusNotifier {
   // Sends what is queued and handles what has arrived, without waiting.
   void Pump();
 
-  // How long a request, or the bus's greeting, may take.
-  static constexpr std::chrono::seconds kAnswerTime{5};
-
  private:
   struct Call {
     SessionBusNotifier* owner = nullptr;
@@ -67,6 +65,7 @@ class SessionBusNotifier {
   sd_bus* bus_ = nullptr;
   std::list<Call> calls_;
   std::list<sd_bus_slot*> matches_;
+  std::chrono::milliseconds answerTime_;
   Clock::time_point greetingDeadline_;
   bool bodyMarkup_ = false;  // the server reads markup in bodies
   std::function<void(std::uint32_t)> onOpened_;
