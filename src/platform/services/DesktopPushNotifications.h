@@ -16,6 +16,7 @@
 // runs on the main thread.
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
