@@ -12,7 +12,7 @@
 
 namespace kp {
 
-class DownloadCache;
+class BundleCache;
 class GameContext;
 class NetworkManager;
 class SceneManager;
@@ -27,7 +27,7 @@ class TableScene {
 
   struct Options {
     SocketFactory makeSocket;
-    DownloadCache* downloadCache = nullptr;
+    BundleCache* bundles = nullptr;
     OnBuilt onBuilt;
   };
 
