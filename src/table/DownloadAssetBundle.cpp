@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdio>
+
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
 #include "backend/URL.h"
@@ -25,7 +27,9 @@ void DownloadAssetBundle::Awake() {
   RunEveryFrame([this] {
     if (!isDownloadStarted) return;
     if (progressSlider) progressSlider->SetValue(static_cast<float>(progress_));
-    DebugPrint("Progress : " + std::to_string(progress_));
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, "%g", progress_);
+    DebugPrint(std::string("Progress : ") + fraction);
   });
 }
 
