@@ -68,7 +68,7 @@ void ShowGiftPictures(const TableSceneView& view, const AssetBundle& bundle) {
 
 DownloadAssetBundle& GiftPanel(const TableSceneView& view, GameContext& context, BundleCache* bundles) {
   TableElements& t = *view.tableElements;
-  ViewElement& row = Node(*t.giftsGO, "Download", {0.f, -80.f}, {440.f, 44.f});
+  ViewElement& row = Node(*t.giftsGO, "Download", {0.f, 72.f}, {440.f, 44.f});
   DownloadAssetBundle& panel = Panel(row, context, bundles, BundlePanels::kGiftBundle, t);
   LabelledButton button = ButtonNode(row, "Button", {-90.f, 0.f}, {240.f, 40.f}, "     Download gifts");
   button.label->fontSize = 18;
