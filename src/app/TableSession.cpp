@@ -195,6 +195,7 @@ void TableSession::RegisterScenes() {
   MainMenuScene::Register(scenes_, *context_, std::move(menu));
   TableScene::Options table;
   table.bundles = bundles_.get();
+  table.downloadEmojisAtStart = true;
   table.makeSocket = [this] {
     SocketIoSettings settings;
     settings.caFile = deployment_.caFile;

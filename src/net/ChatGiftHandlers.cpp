@@ -112,7 +112,7 @@ void ChatGiftHandlers::DownloadAssetBundle(const std::string& url) {
   BundleCache* cache = net.bundles;
   if (!cache || !context.url) return;
   DebugPrint("Download Started");
-  const std::string address = context.url->AssetBundleURL() + url;
+  const std::string address = context.url->BundleFolderURL() + url;
   net.www = cache->Load(address, 1, {},
                         [this, alive = net.Owner().Ref()](std::shared_ptr<const AssetBundle> bundle,
                                                           const std::string&) {

@@ -1,13 +1,19 @@
 #include "scenes/BundlePanels.h"
 
+#include <spdlog/spdlog.h>
+
+#include <memory>
 #include <string>
 
+#include "backend/GameContext.h"
 #include "platform/bundle/AssetBundle.h"
+#include "platform/core/Engine.h"
 #include "platform/scene/Button.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
 #include "platform/scene/Slider.h"
 #include "platform/scene/ViewElement.h"
+#include "platform/store/SettingsStore.h"
 #include "scenes/SceneParts.h"
 #include "scenes/TableSceneBuilder.h"
 #include "table/DownloadAssetBundle.h"
@@ -83,15 +89,54 @@ DownloadAssetBundle& GiftPanel(const TableSceneView& view, GameContext& context,
   return panel;
 }
 
+// How this table's start got its emojis: from the cache, downloaded, failed, or left for a
+// press. The tally lives as long as the panels' listeners that share it.
+void CountEmojis(const std::vector<DownloadAssetBundle*>& emojis, GameContext& context) {
+  struct Tally {
+    Engine& engine;
+    double start = engine.Time();
+    std::size_t cached = 0, downloaded = 0, failed = 0, waiting = 0, total = 0;
+    void Settle() const {
+      if (cached + downloaded + failed + waiting == total)
+        spdlog::info("emoji bundles: {} downloaded, {} from the cache, {} failed, {} not asked for, in {:.3f} s",
+                     downloaded, cached, failed, waiting, engine.Time() - start);
+    }
+  };
+  const SettingsStore& settings = context.settings;
+  auto tally = std::make_shared<Tally>(Tally{context.engine});
+  tally->total = emojis.size();
+  for (DownloadAssetBundle* panel : emojis) {
+    const bool marked = settings.HasKey(panel->url);
+    if (!marked && !panel->downloadOnStart) {
+      ++tally->waiting;
+      continue;
+    }
+    auto counted = std::make_shared<bool>(false);
+    auto count = [tally, counted](std::size_t Tally::*outcome) {
+      if (*counted) return;  // a later press is not this start's
+      *counted = true;
+      ++((*tally).*outcome);
+      tally->Settle();
+    };
+    panel->onBundleReady.AddListener(
+        [count, marked](const AssetBundle&) { count(marked ? &Tally::cached : &Tally::downloaded); });
+    panel->onDownloadFailed.AddListener([count] { count(&Tally::failed); });
+  }
+  if (tally->waiting == tally->total) tally->Settle();
+}
+
 }  // namespace
 
 std::vector<DownloadAssetBundle*> BundlePanels::Add(const TableSceneView& view, GameContext& context,
-                                                    BundleCache* bundles) {
+                                                    BundleCache* bundles, bool emojisAtStart) {
   TableElements& t = *view.tableElements;
   std::vector<DownloadAssetBundle*> panels;
   for (std::size_t i = 0; i < t.localGiftItems.size() && i < view.localGiftNames.size(); ++i)
-    if (ViewElement* item = t.localGiftItems[i])
+    if (ViewElement* item = t.localGiftItems[i]) {
       panels.push_back(&EmojiPanel(*item, context, bundles, view.localGiftNames[i], t));
+      panels.back()->downloadOnStart = emojisAtStart;
+    }
+  if (bundles) CountEmojis(panels, context);
   if (t.giftsGO) panels.push_back(&GiftPanel(view, context, bundles));
   for (DownloadAssetBundle* panel : panels) {
     panel->downloadButton->onClick.AddListener([panel] { panel->DownloadAsset(); });

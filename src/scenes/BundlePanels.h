@@ -19,9 +19,11 @@ class BundlePanels {
   static constexpr const char* kGiftBundle = "gifts";
 
   // Adds the panels to the tree that TableSceneBuilder built; each starts at once (a marked
-  // bundle hides its panel and opens). No cache: the panels are made but download nothing.
+  // bundle hides its panel and opens; with `emojisAtStart` the emojis not yet there download by
+  // themselves, so that everyone's emojis show). Once every emoji has come or failed, one line
+  // of the log says how many were downloaded. No cache: the panels download nothing.
   static std::vector<DownloadAssetBundle*> Add(const TableSceneView& view, GameContext& context,
-                                               BundleCache* bundles);
+                                               BundleCache* bundles, bool emojisAtStart);
 };
 
 }  // namespace kp

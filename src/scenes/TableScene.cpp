@@ -90,7 +90,7 @@ void BuildTable(Scene& scene, GameContext& context, const TableScene::Options& o
   net.actions.localButtons = view.localButtons;
   net.actions.nonLocalButtons = view.nonLocalButtons;
   TableSceneBuilder::Start(view, &net);
-  BundlePanels::Add(view, context, options.bundles);
+  BundlePanels::Add(view, context, options.bundles, options.downloadEmojisAtStart);
   BindActionBar(view, net);
   BindPanels(view, net);
   // The back key asks to leave, as the Leave button does.

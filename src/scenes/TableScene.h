@@ -28,6 +28,8 @@ class TableScene {
   struct Options {
     SocketFactory makeSocket;
     BundleCache* bundles = nullptr;
+    // The emojis not yet downloaded download when the table starts (else at their panel's press).
+    bool downloadEmojisAtStart = false;
     OnBuilt onBuilt;
   };
 

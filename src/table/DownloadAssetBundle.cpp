@@ -36,11 +36,14 @@ void DownloadAssetBundle::Awake() {
 bool DownloadAssetBundle::Marked() const { return context_.settings.HasKey(url); }
 
 std::string DownloadAssetBundle::Address() const {
-  return (context_.url ? context_.url->AssetBundleURL() : std::string()) + url;
+  return (context_.url ? context_.url->BundleFolderURL() : std::string()) + url;
 }
 
 void DownloadAssetBundle::Begin() {
-  if (!Marked()) return;
+  if (!Marked()) {
+    if (downloadOnStart) StartDownload(false);
+    return;
+  }
   if (downloadUI) downloadUI->SetActive(false);
   OpenMarked();
 }
@@ -51,13 +54,19 @@ void DownloadAssetBundle::OpenMarked() {
   request_ = bundles_->Load(Address(), kVersion, {},
                             [this](std::shared_ptr<const AssetBundle> bundle, const std::string&) {
                               request_ = 0;
-                              if (bundle) onBundleReady.Invoke(*bundle);
+                              if (bundle)
+                                onBundleReady.Invoke(*bundle);
+                              else
+                                onDownloadFailed.Invoke();
                             });
 }
 
-void DownloadAssetBundle::DownloadAsset() {
+void DownloadAssetBundle::DownloadAsset() { StartDownload(true); }
+
+void DownloadAssetBundle::StartDownload(bool announce) {
   if (isDownloadStarted) return;
-  Toast("Download Started...");
+  announce_ = announce;
+  if (announce_) Toast("Download Started...");
   isDownloadStarted = true;
   progress_ = 0;
   DisableButtons();
@@ -78,14 +87,15 @@ void DownloadAssetBundle::OnDownloaded(const std::shared_ptr<const AssetBundle>&
   isDownloadStarted = false;
   if (!bundle) {
     spdlog::error("the bundle {} was not downloaded: {}", url, error);
-    Toast("Download Failed, please try again...");
+    if (announce_) Toast("Download Failed, please try again...");
     if (progressSlider) progressSlider->SetValue(0.f);
     EnableButtons();
+    onDownloadFailed.Invoke();
     return;
   }
   context_.settings.SetInt(url, 1);
   DebugPrint("Download Finished");
-  Toast("Download Completed...");
+  if (announce_) Toast("Download Completed...");
   if (downloadUI) downloadUI->SetActive(false);
   EnableButtons();
   onBundleReady.Invoke(*bundle);

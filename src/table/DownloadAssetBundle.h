@@ -34,7 +34,7 @@ class DownloadAssetBundle : public Component {
   DownloadAssetBundle(GameContext& context, BundleCache* bundles, std::string url);
   ~DownloadAssetBundle() override;
 
-  std::string url;  // the bundle's name below URL.AssetBundleURL()
+  std::string url;  // the bundle's name below URL.BundleFolderURL()
   bool isDownloadStarted = false;
   ViewElement* downloadUI = nullptr;
   Slider* progressSlider = nullptr;
@@ -44,10 +44,15 @@ class DownloadAssetBundle : public Component {
   // The items whose buttons wait while the download runs; the table's local gift items unless
   // the scene names others.
   std::vector<ViewElement*> giftItems;
+  // Scene setting: a bundle not yet marked downloads by itself when the panel starts, without
+  // the toasts, which answer only the player's own press.
+  bool downloadOnStart = false;
 
   // The bundle once it is marked and open: at the start when it was marked before, or when its
   // download ends. The scene shows its pictures.
   Event<const AssetBundle&> onBundleReady;
+  // A download ended without the bundle; the panel stays for another press.
+  Event<> onDownloadFailed;
 
   void Awake() override;
   // The start, once the settings are set: a marked bundle hides the panel and is opened.
@@ -58,6 +63,7 @@ class DownloadAssetBundle : public Component {
 
  private:
   bool Marked() const;
+  void StartDownload(bool announce);
   std::string Address() const;
   void OnDownloaded(const std::shared_ptr<const AssetBundle>& bundle, const std::string& error);
   void OpenMarked();
@@ -70,6 +76,7 @@ class DownloadAssetBundle : public Component {
   BundleCache* bundles_;
   HttpRequestId request_ = 0;
   double progress_ = 0;
+  bool announce_ = true;
 };
 
 }  // namespace kp

@@ -77,7 +77,7 @@ TEST_F(BundlePanelTest, AnEmojiDownloadShowsItsProgressMarksTheBundleAndHidesThe
   for (ViewElement* item : Table().localGiftItems) EXPECT_FALSE(item->GetComponent<Button>()->interactable);
   EXPECT_FALSE(panel.downloadButtonImage->ActiveSelf());
   ASSERT_EQ(http.requests.size(), 1u);
-  EXPECT_EQ(http.requests[0].url, url->AssetBundleURL() + "emoji_3");
+  EXPECT_EQ(http.requests[0].url, url->BundleFolderURL() + "emoji_3");
   EXPECT_FALSE(panel.downloadButton->Click()) << "one download per panel";
 
   http.Progress(http.requests[0].id, 0.4);
@@ -136,7 +136,26 @@ TEST_F(BundlePanelTest, AFailedDownloadMarksNothingBringsTheButtonsBackAndMayBeT
     EXPECT_FALSE(PictureOf(GiftChoices()[0]));
   }
   EXPECT_EQ(http.requests.size(), cases.size()) << "each press downloads afresh";
-  EXPECT_FALSE(bundles.Has(url->AssetBundleURL() + "gifts", 1));
+  EXPECT_FALSE(bundles.Has(url->BundleFolderURL() + "gifts", 1));
+}
+
+// What the table's start downloads by itself is not announced: the toasts answer presses.
+TEST_F(BundlePanelTest, AnEmojiThatDownloadsAtTheStartDoesSoWithoutToasts) {
+  for (std::size_t i : {0u, 1u}) {
+    EmojiPanel(i).downloadOnStart = true;
+    EmojiPanel(i).Begin();
+  }
+  ASSERT_EQ(http.requests.size(), 2u);
+  EXPECT_TRUE(EmojiPanel(0).isDownloadStarted);
+  http.Succeed(http.requests[0].id, Emoji("emoji_0"));
+  http.Fail(http.requests[1].id, "Could not connect");
+  Frame();
+  EXPECT_EQ(store.GetInt("emoji_0"), 1);
+  EXPECT_FALSE(EmojiPanel(0).downloadUI->ActiveSelf());
+  EXPECT_FALSE(store.HasKey("emoji_1"));
+  EXPECT_TRUE(EmojiPanel(1).downloadUI->ActiveSelf());
+  EXPECT_TRUE(Toasts().empty());
+  EXPECT_TRUE(AllInteractable(Table().localGiftItems));
 }
 
 TEST_F(BundlePanelTest, MarkedBundlesHideTheirPanelsAndTheNextTableReadsThemFromTheCache) {
@@ -154,7 +173,7 @@ TEST_F(BundlePanelTest, MarkedBundlesHideTheirPanelsAndTheNextTableReadsThemFrom
   EXPECT_FALSE(EmojiPanel(5).downloadUI->ActiveSelf());
   EXPECT_TRUE(EmojiPanel(6).downloadUI->ActiveSelf());
   ASSERT_EQ(http.requests.size(), 2u) << "the gifts come from the cache; the missing emoji is fetched";
-  EXPECT_EQ(http.requests[1].url, url->AssetBundleURL() + "emoji_5");
+  EXPECT_EQ(http.requests[1].url, url->BundleFolderURL() + "emoji_5");
   http.Succeed(http.requests[1].id, Emoji("emoji_5"));
   Frame();
   EXPECT_EQ(PictureOf(Table().localGiftItems[5])->name, "emoji_5.png");

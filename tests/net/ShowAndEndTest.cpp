@@ -444,7 +444,7 @@ TEST_F(TableTest, AMarkedEmojiGrowsOnTheSendersSeatEachTimeItIsSent) {
       R"({"type":"local","firstPerson":"p1","secondPerson":"me","itemNumber":"emoji_smile"})";
   Apply(Response("send_items", {gift}));
   ASSERT_EQ(http.requests.size(), 1u);
-  EXPECT_EQ(http.requests[0].url, url->AssetBundleURL() + "emoji_smile");
+  EXPECT_EQ(http.requests[0].url, url->BundleFolderURL() + "emoji_smile");
   http.Succeed(http.requests[0].id,
                BundleArchive::Pack("emoji_smile", {{"emoji_smile", test::PngHeader(96, 96)}}));
   Frame();
