@@ -7,6 +7,7 @@
 
 #include "bundle/BundleBytes.h"
 #include "platform/bundle/BundleArchive.h"
+#include "platform/crypto/Base64.h"
 
 namespace kp {
 namespace {
@@ -76,6 +77,12 @@ std::vector<Hostile> HostileBundles() {
       {"a cut archive", good.substr(0, good.size() / 2), "corrupt"},
       {"flipped bytes", [&] { std::string s = good; for (std::size_t i = 20; i < 60; ++i) s[i] ^= 0x5a; return s; }(), "corrupt"},
       {"no archive at all", "just some text", "not gzip-compressed tar"},
+      // Found by the fuzz target: libarchive fails here without giving a reason.
+      {"a failure without a reason",
+       Base64::Decode("H4sIAAAAAAACA+3TPQrCQBCG4REby3gD2VrCRvMDuYpYBImSQNaQTSrxbh7D28TVRrSxSkB9n2Z+GJjqqzJT7HPb+qU9"
+                      "GhmGduIwfFTnvWq9jp79fR/o0J0vtIygs23WuPfyn06qygqjUlWqpaqrXdsyuVXpxs3bs+DXlX5tDgP/+Jj/"
+                      "IHnNv44TvSL/Y+iv/UXmM/HEm04UeQAAAAAAAAAAkkDWkE0q8W4ew9vE1QAA"),
+       "corrupt"},
       {"no manifest", With([](Entries& e) { e.erase(e.begin()); }), "no manifest.json"},
       {"a manifest that is not JSON", With(replace(0, {"manifest.json", "{main:"})), "not JSON"},
       {"a manifest without pictures", With(replace(0, {"manifest.json", R"({"main":"smile"})"})), "lists no pictures"},

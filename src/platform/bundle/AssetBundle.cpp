@@ -19,6 +19,12 @@ using ArchiveReader = std::unique_ptr<archive, ArchiveCloser>;
 
 [[noreturn]] void Refuse(const std::string& why) { throw BundleError("asset bundle refused: " + why); }
 
+// libarchive leaves some failures without a text.
+std::string ErrorOf(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "no reason given";
+}
+
 ArchiveReader OpenArchive(std::string_view bytes) {
   ArchiveReader reader(archive_read_new());
   if (!reader) Refuse("out of memory");
@@ -26,7 +32,7 @@ ArchiveReader OpenArchive(std::string_view bytes) {
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
-    Refuse(std::string("a corrupt archive, or not gzip-compressed tar: ") + archive_error_string(reader.get()));
+    Refuse("a corrupt archive, or not gzip-compressed tar: " + ErrorOf(reader.get()));
   return reader;
 }
 
@@ -54,7 +60,7 @@ std::string ReadEntry(archive* reader, archive_entry* entry, const std::string& 
   char chunk[16384];
   for (;;) {
     const la_ssize_t n = archive_read_data(reader, chunk, sizeof chunk);
-    if (n < 0) Refuse("a corrupt archive: " + std::string(archive_error_string(reader)));
+    if (n < 0) Refuse("a corrupt archive: " + ErrorOf(reader));
     if (n == 0) break;
     data.append(chunk, static_cast<std::size_t>(n));
     // Counted as it unpacks, whatever the header said.
@@ -76,7 +82,7 @@ std::map<std::string, std::string> ReadEntries(std::string_view bytes, const Bun
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK)
-      Refuse("a corrupt archive: " + std::string(archive_error_string(reader.get())));
+      Refuse("a corrupt archive: " + ErrorOf(reader.get()));
     if (entries.size() == limits.maxEntries)
       Refuse("more than " + std::to_string(limits.maxEntries) + " entries");
     std::string name = CheckedEntryName(entry);

@@ -26,7 +26,8 @@ la_ssize_t Append(archive*, void* out, const void* bytes, size_t size) {
 
 void Check(archive* a, int status) {
   if (status < ARCHIVE_WARN)
-    throw std::runtime_error(std::string("cannot write an archive: ") + archive_error_string(a));
+    throw std::runtime_error(std::string("cannot write an archive: ") +
+                             (archive_error_string(a) ? archive_error_string(a) : "no reason given"));
 }
 
 unsigned FileType(BundleArchive::Kind kind) {
