@@ -7,24 +7,11 @@
 #include "platform/store/SettingsStore.h"
 
 namespace kp {
-namespace {
-
-constexpr std::size_t kMaxKeyLength = 64;
-
-}  // namespace
 
 PictureCache::PictureCache(std::filesystem::path folder, SettingsStore& settings)
     : folder_(std::move(folder)), settings_(settings) {}
 
-bool PictureCache::IsSafeKey(std::string_view key) {
-  if (key.empty() || key.size() > kMaxKeyLength) return false;
-  for (char c : key) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
+bool PictureCache::IsSafeKey(std::string_view key) { return IsPlainName(key); }
 
 std::filesystem::path PictureCache::Path(std::string_view key) const {
   if (!IsSafeKey(key)) return {};

@@ -76,8 +76,9 @@ DownloadAssetBundle& GiftPanel(const TableSceneView& view, GameContext& context,
   TableElements& t = *view.tableElements;
   ViewElement& row = Node(*t.giftsGO, "Download", {0.f, 72.f}, {440.f, 44.f});
   DownloadAssetBundle& panel = Panel(row, context, bundles, BundlePanels::kGiftBundle, t);
-  LabelledButton button = ButtonNode(row, "Button", {-90.f, 0.f}, {240.f, 40.f}, "     Download gifts");
+  LabelledButton button = ButtonNode(row, "Button", {-90.f, 0.f}, {240.f, 40.f}, "Download gifts");
   button.label->fontSize = 18;
+  button.label->Owner().SetLocalPosition({14.f, 0.f, 0.f});  // clear of the arrow
   panel.downloadButton = button.button;
   ViewElement& arrow = Node(button.button->Owner(), "Arrow", {-92.f, 0.f}, {26.f, 26.f});
   arrow.AddComponent<Image>().sprite = "ui:download";
@@ -107,6 +108,7 @@ void CountEmojis(const std::vector<DownloadAssetBundle*>& emojis, GameContext& c
   tally->total = emojis.size();
   for (DownloadAssetBundle* panel : emojis) {
     const bool marked = settings.HasKey(panel->url);
+    const bool kept = panel->Kept();
     if (!marked && !panel->downloadOnStart) {
       ++tally->waiting;
       continue;
@@ -119,7 +121,7 @@ void CountEmojis(const std::vector<DownloadAssetBundle*>& emojis, GameContext& c
       tally->Settle();
     };
     panel->onBundleReady.AddListener(
-        [count, marked](const AssetBundle&) { count(marked ? &Tally::cached : &Tally::downloaded); });
+        [count, kept](const AssetBundle&) { count(kept ? &Tally::cached : &Tally::downloaded); });
     panel->onDownloadFailed.AddListener([count] { count(&Tally::failed); });
   }
   if (tally->waiting == tally->total) tally->Settle();

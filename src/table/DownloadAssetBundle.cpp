@@ -39,6 +39,8 @@ std::string DownloadAssetBundle::Address() const {
   return (context_.url ? context_.url->BundleFolderURL() : std::string()) + url;
 }
 
+bool DownloadAssetBundle::Kept() const { return bundles_ && bundles_->Has(Address(), kVersion); }
+
 void DownloadAssetBundle::Begin() {
   if (!Marked()) {
     if (downloadOnStart) StartDownload(false);

@@ -60,6 +60,8 @@ class DownloadAssetBundle : public Component {
   void DownloadAsset();
   void DisableButtons();
   void EnableButtons();
+  // The bundle is kept on the device (marked or not).
+  bool Kept() const;
 
  private:
   bool Marked() const;

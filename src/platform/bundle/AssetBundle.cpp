@@ -10,8 +10,6 @@
 namespace kp {
 namespace {
 
-constexpr std::size_t kMaxNameLength = 64;
-
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
@@ -95,15 +93,7 @@ std::map<std::string, std::string> ReadEntries(std::string_view bytes, const Bun
 
 }  // namespace
 
-bool AssetBundle::IsSafeName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxNameLength) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
+bool AssetBundle::IsSafeName(std::string_view name) { return IsPlainName(name); }
 
 std::shared_ptr<const AssetBundle> AssetBundle::Open(std::string_view archive,
                                                      const BundleLimits& limits) {

@@ -48,8 +48,7 @@ class AssetBundle {
   static std::shared_ptr<const AssetBundle> Open(std::string_view archive,
                                                  const BundleLimits& limits = {});
 
-  // Letters, digits, '_' and '-', at most 64 of them: the only names a bundle, an entry or a
-  // picture may have.
+  // A plain name (IsPlainName): the only names a bundle, an entry or a picture may have.
   static bool IsSafeName(std::string_view name);
 
   const std::string& MainName() const { return main_; }

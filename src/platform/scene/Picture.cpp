@@ -36,6 +36,16 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> PictureSize(std::string_v
 
 }  // namespace
 
+bool IsPlainName(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 std::string PictureRefusal(std::string_view bytes, int maxSide) {
   const auto size = PictureSize(bytes);
   if (!size) return "not a PNG or JPEG picture";

@@ -23,4 +23,8 @@ inline constexpr int kMaxPictureSide = 4096;
 // pixels on a side, read from the header alone), or empty when they can.
 std::string PictureRefusal(std::string_view bytes, int maxSide = kMaxPictureSide);
 
+// Letters, digits, '_' and '-', at most 64 of them: the only names from a server (picture keys,
+// bundles and what they hold) that may become part of a file or address name.
+bool IsPlainName(std::string_view name);
+
 }  // namespace kp
