@@ -1,13 +1,14 @@
 #pragma once
-// An asset bundle: a gzip-compressed tar archive holding "manifest.json" and the pictures it
-// names, each as NAME + ".png" (PNG or JPEG bytes, as the picture cache keeps them):
+// An asset bundle: a tar archive (gzip-compressed as the server writes it; libarchive reads only
+// those two layers) holding "manifest.json" and the pictures it names, each as NAME + ".png"
+// (PNG or JPEG bytes, as the picture cache keeps them):
 //
 //   {"main": "emoji_3", "pictures": ["emoji_3", ...]}
 //
 // `main` names the bundle's main object, one of its pictures. The bundle comes from a server,
-// so it is read as hostile: only regular files whose names are a plain name (letters, digits,
-// '_', '-') and one of the two endings, nothing the manifest does not name, no links, folders,
-// paths or repeated names; the entry count and the bytes of every entry are capped while the
+// so it is read as hostile: only regular files named "manifest.json" or a plain name (letters,
+// digits, '_', '-') + ".png", nothing the manifest does not name, no links, folders, paths or
+// repeated names; the entry count and the bytes of every entry are capped while the
 // archive is read, so a small download cannot unpack into a huge one; a picture that is not PNG
 // or JPEG or larger than kMaxPictureSide on a side is refused from its header, before anything
 // decodes it. Nothing of it is ever written as a file of its own: the archive stays in the
