@@ -17,6 +17,7 @@
 #include "scenes/SlotsScene.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/bundle/BundleCache.h"
 #include "platform/http/HttpClient.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/scene/Scene.h"
@@ -91,6 +92,7 @@ TableSession::~TableSession() {
   store_.reset();
   context_.reset();
   services_->purchases.reset();  // the store layer asks through the Http
+  bundles_.reset();
   http_.reset();
   if (server_) server_->Stop();
 }
@@ -150,6 +152,7 @@ void TableSession::BuildContext() {
   http.caFile = deployment_.caFile;
   http_ = std::make_unique<HttpClient>(http);
   httpPump_ = engine_.AddPump([this] { http_->Pump(); });
+  bundles_ = std::make_unique<BundleCache>(*http_, options_.dataFolder / "bundles");
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();
@@ -193,6 +196,8 @@ void TableSession::RegisterScenes() {
   menu.onBuilt = [this](const MainMenuView& view) { OnMenuBuilt(view); };
   MainMenuScene::Register(scenes_, *context_, std::move(menu));
   TableScene::Options table;
+  table.bundles = bundles_.get();
+  table.downloadEmojisAtStart = true;
   table.makeSocket = [this] {
     SocketIoSettings settings;
     settings.caFile = deployment_.caFile;

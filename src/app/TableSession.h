@@ -33,6 +33,7 @@ class GameServer;
 
 class Engine;
 class GameContext;
+class BundleCache;
 class HttpClient;
 class BonusPanel;
 class InAppValues;
@@ -136,6 +137,8 @@ class TableSession {
   DeploymentSettings deployment_;
   std::unique_ptr<server::GameServer> server_;
   std::unique_ptr<HttpClient> http_;
+  // The table's emoji and gift bundles, kept in DATA/bundles.
+  std::unique_ptr<BundleCache> bundles_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
   std::unique_ptr<InAppValues> store_;

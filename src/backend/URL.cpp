@@ -62,6 +62,8 @@ std::string URL::CALLAPI(std::string_view api) const { return BASE_URL() + std::
 
 std::string URL::AssetBundleURL() const { return ASSET_BUNDLE_URL + DEVICE_TYPE; }
 
+std::string URL::BundleFolderURL() const { return BASE_URL() + "velden-images/" + DEVICE_TYPE; }
+
 void URL::DebugPrint(std::string_view message) const {
   if (!context_.gameManager || !context_.gameManager->isDebuging) return;
   if (debugSink)

@@ -83,6 +83,9 @@ class URL {
   std::string CALLAPI(std::string_view api) const;
   // ASSET_BUNDLE_URL + DEVICE_TYPE.
   std::string AssetBundleURL() const;
+  // The same folder where the game server serves it, on its own port (ASSET_BUNDLE_URL names
+  // none), as the picture views reach the picture folder: what bundles are downloaded from.
+  std::string BundleFolderURL() const;
 
   // Writes one line to the debug log while GameManager.isDebuging is set.
   void DebugPrint(std::string_view message) const;

@@ -14,6 +14,7 @@ TEST_F(UrlTest, AddressesOfRequestsAndAssets) {
   EXPECT_EQ(url->CALLAPI("getVersion"), "https://game.test:8443/getVersion");
   EXPECT_EQ(url->ASSET_BUNDLE_URL, "https://game.test/velden-images/");
   EXPECT_EQ(url->AssetBundleURL(), "https://game.test/velden-images/Android/");
+  EXPECT_EQ(url->BundleFolderURL(), "https://game.test:8443/velden-images/Android/");
 }
 
 TEST_F(UrlTest, TheEncryptedRecordTravelsRawInTheQuery) {

@@ -106,6 +106,11 @@ void DownloadCache::Store(const std::string& url, std::uint32_t version, const s
   }
 }
 
+void DownloadCache::Remove(const std::string& url, std::uint32_t version) {
+  std::error_code ignored;
+  fs::remove(FileOf(url, version), ignored);
+}
+
 HttpRequestId DownloadCache::Fetch(Http& http, const std::string& url, std::uint32_t version,
                                    HttpProgress progress, HttpCallback done) {
   if (auto bytes = Load(url, version)) {

@@ -434,6 +434,17 @@ constexpr std::array<PillLook, 7> kPills = {{
     {"winner", Color::FromBytes(245, 195, 70), "WINNER"},
 }};
 
+// An arrow down into a tray: the download button.
+void PaintDownload(PixelCanvas& c) {
+  const float cx = W(c) / 2, s = Small(c), top = H(c) * 0.46f, tip = H(c) * 0.74f, half = s * 0.24f;
+  c.Fill([=](float x, float y) { return SegmentDistance(x, y, cx, H(c) * 0.12f, cx, top + 1.f, s * 0.08f); },
+         Color::White());
+  c.Fill([=](float x, float y) { return std::max(top - y, std::fabs(x - cx) - half * (tip - y) / (tip - top)); },
+         Color::White());
+  c.Fill([=](float x, float y) { return SegmentDistance(x, y, W(c) * 0.16f, H(c) * 0.88f, W(c) * 0.84f, H(c) * 0.88f, s * 0.05f); },
+         Color::White());
+}
+
 }  // namespace
 
 void SpriteFactory::PaintText(PixelCanvas& canvas, const std::string& text, float cx, float cy,
@@ -601,7 +612,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
     return true;
   }
   using Painter = void (*)(PixelCanvas&);
-  static constexpr std::array<std::pair<std::string_view, Painter>, 22> kPainters = {{
+  static constexpr std::array<std::pair<std::string_view, Painter>, 23> kPainters = {{
       {"table:backdrop", PaintBackdrop},
       {"table:rail", PaintRail},
       {"table:felt", PaintFelt},
@@ -610,6 +621,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
       {"ui:seat", PaintSeat},
       {"ui:toggle", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) * 0.3f), Color::White()); }},
       {"ui:bar", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) / 2), Color::White()); }},
+      {"ui:download", PaintDownload},
       {"ui:input", [](PixelCanvas& c) {
          c.Fill(Box(c, 0.f, H(c) * 0.2f), Grey(0.6f));
          c.Fill(Box(c, 1.5f, H(c) * 0.2f - 1.5f), Color::White());
