@@ -51,6 +51,7 @@ class GameServer {
 
  private:
   struct Net;
+  void OpenLedger();
   void CreateBots();
   void RefundUnfinishedGames();
   void RunNetwork();

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/store/NewSqliteFile.h"
+
 namespace kp::server {
 
 namespace {
@@ -149,6 +151,7 @@ class SqliteLedger::Transaction {
 };
 
 SqliteLedger::SqliteLedger(const std::filesystem::path& file) {
+  if (file != ":memory:" && !std::filesystem::exists(file)) MakeNew(file);
   if (sqlite3_open_v2(file.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -188,6 +191,14 @@ void SqliteLedger::CheckpointLoop(std::filesystem::path file) {
   while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_; }))
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+void SqliteLedger::MakeNew(const std::filesystem::path& file) {
+  try {
+    NewSqliteFile::Make(file, kSchema);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("cannot create the database " + file.string() + ": " + e.what());
+  }
 }
 
 void SqliteLedger::Exec(const char* sql) {
@@ -400,6 +411,23 @@ std::vector<SqliteLedger::Refund> SqliteLedger::RefundOpenPots() {
 AccountProfile SqliteLedger::Login(const LoginRequest& r) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
+  auto p = LoginLocked(r);
+  t.Commit();
+  return p;
+}
+
+void SqliteLedger::LoginAll(const std::vector<PicturedLogin>& logins) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  for (const auto& [login, profile] : logins) {
+    LoginLocked(login);
+    Statement(db_, "UPDATE accounts SET profile = ? WHERE player_id = ?")
+        .Bind(profile).Bind(login.playerId).Run();
+  }
+  t.Commit();
+}
+
+AccountProfile SqliteLedger::LoginLocked(const LoginRequest& r) {
   if (!FindLocked(r.playerId)) {
     Statement(db_,
               "INSERT INTO accounts (player_id, uid, name, facebook, chips, force_side_shows)"
@@ -414,9 +442,7 @@ AccountProfile SqliteLedger::Login(const LoginRequest& r) {
       .Bind(r.deviceId).Bind(r.playerId).Run();
   Statement(db_, "INSERT OR IGNORE INTO devices (player_id, device_id) VALUES (?, ?)")
       .Bind(r.playerId).Bind(r.deviceId).Run();
-  auto p = *FindLocked(r.playerId);
-  t.Commit();
-  return p;
+  return *FindLocked(r.playerId);
 }
 
 std::int64_t SqliteLedger::DeviceCount(std::string_view playerId) {

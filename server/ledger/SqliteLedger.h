@@ -98,6 +98,13 @@ class SqliteLedger final : public Ledger {
   // Creates the account on its first login (with the start credit recorded as a move) and
   // remembers the device of the latest login; returns the profile after the login.
   AccountProfile Login(const LoginRequest& request);
+  // Every login of `logins`, each wearing its profile picture, in one transaction: the server's
+  // bots at each start, one commit for all of them.
+  struct PicturedLogin {
+    LoginRequest login;
+    std::string profile;
+  };
+  void LoginAll(const std::vector<PicturedLogin>& logins);
   std::optional<AccountProfile> FindProfile(std::string_view playerId);
   // Distinct devices the account has logged in from.
   std::int64_t DeviceCount(std::string_view playerId);
@@ -129,6 +136,7 @@ class SqliteLedger final : public Ledger {
   class Statement;
   class Transaction;
 
+  static void MakeNew(const std::filesystem::path& file);
   void CreateSchema();
   void Exec(const char* sql);
   std::int64_t MoveForceSideShows(std::string_view playerId, std::int64_t delta,
@@ -136,6 +144,7 @@ class SqliteLedger final : public Ledger {
   std::int64_t MoveLocked(std::string_view playerId, std::int64_t chipsDelta,
                           std::int64_t forceDelta, std::string_view reason);
   std::optional<AccountProfile> FindLocked(std::string_view playerId);
+  AccountProfile LoginLocked(const LoginRequest& request);
   std::int64_t PotLocked(std::string_view potId);
   std::vector<Payout> RefundPotLocked(std::string_view potId);
   AccountProfile RequireLocked(std::string_view playerId);
