@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/ledger/Ledger.h"
@@ -151,8 +152,15 @@ class SqliteLedger final : public Ledger {
 
   void CheckpointLoop(std::filesystem::path file);
 
+  struct KeptStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+  };
+
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  // By their text; every text is a literal of this file. Under mutex_ like the connection.
+  std::unordered_map<std::string_view, KeptStatement> statements_;
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool stopping_ = false;
