@@ -188,14 +188,21 @@ void GameServer::Start() {
   spdlog::info("serving on {} ({} threads, data in {})", BaseUrl(), count, dataFolder_.string());
 }
 
-void GameServer::Stop() {
-  if (!net_) return;
-  net_->listener->Stop();
+// Gives the closing handshakes a moment; a peer that does not answer is cut off when the
+// network stops.
+void GameServer::CloseLinks() {
   for (auto& link : net_->transport->LiveLinks()) link->Close();
-  // Give the closing handshakes a moment; a peer that does not answer is cut off below.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!net_->transport->LiveLinks().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void GameServer::Stop() {
+  if (!net_) return;
+  // A start that failed part-way (its port taken, a certificate refused) has no listener, and
+  // perhaps no transport, to stop.
+  if (net_->listener) net_->listener->Stop();
+  if (net_->transport) CloseLinks();
   net_->io.stop();
   for (auto& t : threads_) t.join();
   threads_.clear();

@@ -55,6 +55,7 @@ class GameServer {
   void CreateBots();
   void RefundUnfinishedGames();
   void RunNetwork();
+  void CloseLinks();
 
   ServerConfig config_;
   std::filesystem::path dataFolder_;
