@@ -19,7 +19,8 @@ namespace {
 
 // Every connection verifies against the one store (in place of the one curl would read for it).
 CURLcode UseTrustStore(CURL*, void* sslContext, void* user) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), static_cast<TrustStore*>(user)->Get());
+  X509_STORE* store = static_cast<TrustStore*>(user)->Get();
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
   return CURLE_OK;
 }
 
