@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <future>
 
 #include "platform/crypto/EncDec.h"
 #include "server/bootstrap/AssetMaker.h"
@@ -21,7 +22,6 @@
 #include "server/transport/ConnectionLimits.h"
 #include "server/transport/EngineIoSession.h"
 #include "server/transport/HttpsListener.h"
-#include "server/bootstrap/AssetMaker.h"
 #include "server/transport/LogThrottle.h"
 #include "server/transport/StaticFiles.h"
 #include "server/transport/TransportContext.h"
@@ -72,6 +72,7 @@ std::string GameServer::BaseUrl() const {
 }
 
 void GameServer::CreateBots() {
+  std::vector<SqliteLedger::PicturedLogin> logins;
   for (std::int64_t i = 0; i < config_.botCount; ++i) {
     LoginRequest bot;
     bot.playerId = "bot_" + std::to_string(i + 1);
@@ -82,11 +83,17 @@ void GameServer::CreateBots() {
     bot.deviceId = "bot";
     bot.startChips = 10'000'000;
     bot.startForceSideShows = 20;
-    ledger_->Login(bot);
-    // Each bot wears one of the stock profile pictures, so the seats tell players apart.
-    ledger_->SetDisplay(bot.playerId, std::nullopt, std::to_string(i % AssetMaker::kProfilePictures));
     botIds_.push_back(bot.playerId);
+    // Each bot wears one of the stock profile pictures, so the seats tell players apart.
+    logins.push_back({std::move(bot), std::to_string(i % AssetMaker::kProfilePictures)});
   }
+  ledger_->LoginAll(logins);
+}
+
+void GameServer::OpenLedger() {
+  ledger_ = std::make_unique<SqliteLedger>(DataFolder::DatabaseFile(dataFolder_, config_));
+  RefundUnfinishedGames();
+  CreateBots();
 }
 
 void GameServer::RefundUnfinishedGames() {
@@ -120,11 +127,13 @@ void GameServer::RunNetwork() {
 void GameServer::Start() {
   if (net_) return;
   config_.Validate();
+  // The accounts open while the folder's keys and certificate are made: neither waits for the
+  // other's disk.
+  std::filesystem::create_directories(dataFolder_);
+  auto accounts = std::async(std::launch::async, [this] { OpenLedger(); });
   files_ = DataFolder::Prepare(dataFolder_, config_);
+  accounts.get();
   cipher_ = std::make_unique<EncDec>(files_.cipherKey, files_.cipherIv);
-  ledger_ = std::make_unique<SqliteLedger>(files_.databaseFile);
-  RefundUnfinishedGames();
-  CreateBots();
   ledgerThread_ = std::make_unique<LedgerThread>();
 
   net_ = std::make_unique<Net>();
@@ -179,14 +188,21 @@ void GameServer::Start() {
   spdlog::info("serving on {} ({} threads, data in {})", BaseUrl(), count, dataFolder_.string());
 }
 
-void GameServer::Stop() {
-  if (!net_) return;
-  net_->listener->Stop();
+// Gives the closing handshakes a moment; a peer that does not answer is cut off when the
+// network stops.
+void GameServer::CloseLinks() {
   for (auto& link : net_->transport->LiveLinks()) link->Close();
-  // Give the closing handshakes a moment; a peer that does not answer is cut off below.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!net_->transport->LiveLinks().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void GameServer::Stop() {
+  if (!net_) return;
+  // A start that failed part-way (its port taken, a certificate refused) has no listener, and
+  // perhaps no transport, to stop.
+  if (net_->listener) net_->listener->Stop();
+  if (net_->transport) CloseLinks();
   net_->io.stop();
   for (auto& t : threads_) t.join();
   threads_.clear();

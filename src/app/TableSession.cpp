@@ -111,28 +111,44 @@ const std::string& TableSession::LocalPlayerId() const {
   return context_->gameManager->localPlayerID;
 }
 
+std::shared_future<std::shared_ptr<server::GameServer>> TableSession::StartServerAside(
+    TableSessionOptions options) {
+  return std::async(std::launch::async, [options = std::move(options)] {
+    return StartEmbeddedServer(options);
+  });
+}
+
 // The server takes the port it had last time when it is free, so that the addresses of its
 // pictures stay the same and a second start finds its picture cache up to date.
-void TableSession::StartServer() {
-  const std::filesystem::path folder = options_.dataFolder / "server";
+std::shared_ptr<server::GameServer> TableSession::StartEmbeddedServer(
+    const TableSessionOptions& options) {
+  const std::filesystem::path folder = options.dataFolder / "server";
   server::ServerConfig config;
-  config.fastPace = options_.fastServer;
-  if (options_.startChips > 0) config.startChips = options_.startChips;
+  config.fastPace = options.fastServer;
+  if (options.startChips > 0) config.startChips = options.startChips;
   config.port = LastPort(folder);
   try {
-    server_ = std::make_unique<server::GameServer>(config, folder);
-    server_->Start();
+    auto server = std::make_shared<server::GameServer>(config, folder);
+    server->Start();
+    return server;
   } catch (const std::exception& e) {
     if (config.port == 0) throw;
     spdlog::info("port {} is taken ({}): the local server takes another", config.port, e.what());
-    server_.reset();
-    config.port = 0;
-    server_ = std::make_unique<server::GameServer>(config, folder);
-    server_->Start();
   }
+  config.port = 0;
+  auto server = std::make_shared<server::GameServer>(config, folder);
+  server->Start();
+  return server;
+}
+
+void TableSession::StartServer() {
+  server_ = options_.embeddedServer.valid() ? options_.embeddedServer.get()
+                                            : StartEmbeddedServer(options_);
+  options_.embeddedServer = {};
+  const std::filesystem::path folder = options_.dataFolder / "server";
   std::ofstream(folder / "last-port") << server_->Port() << '\n';
   const server::ServerFiles& files = server_->Files();
-  deployment_.serverBaseAddress = "https://" + config.publicHost;
+  deployment_.serverBaseAddress = "https://" + server_->Config().publicHost;
   deployment_.port = std::to_string(server_->Port());
   deployment_.cipherKey = files.cipherKey;
   deployment_.cipherIv = files.cipherIv;

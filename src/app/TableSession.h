@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -62,6 +63,8 @@ struct TableSessionOptions {
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
   bool analytics = true;           // events as JSON lines in the data folder
   std::int64_t startChips = 0;     // a new account's chips on the embedded server; 0: its own
+  // The embedded server as StartServerAside started it; empty: Start() starts it.
+  std::shared_future<std::shared_ptr<server::GameServer>> embeddedServer;
 };
 
 class TableSession {
@@ -95,6 +98,10 @@ class TableSession {
   // A REST request record: every value a text, in the order given.
   static std::string RequestJson(
       std::initializer_list<std::pair<const char*, std::string>> fields);
+  // Starts the embedded server for `options` on a thread of its own, so that it comes up while
+  // the app does other work (opens its window); a session given it in its options takes it.
+  static std::shared_future<std::shared_ptr<server::GameServer>> StartServerAside(
+      TableSessionOptions options);
   // Starts the server and the context and registers the scenes; loading kFirstScene starts
   // the road. Throws std::exception when the server or the context cannot start.
   void Start();
@@ -113,6 +120,8 @@ class TableSession {
   BonusPanel* Bonus() { return bonus_; }
 
  private:
+  static std::shared_ptr<server::GameServer> StartEmbeddedServer(
+      const TableSessionOptions& options);
   void StartServer();
   void ConfigureServer();
   void BuildContext();
@@ -135,7 +144,7 @@ class TableSession {
   TableSessionOptions options_;
   Hooks hooks_;
   DeploymentSettings deployment_;
-  std::unique_ptr<server::GameServer> server_;
+  std::shared_ptr<server::GameServer> server_;
   std::unique_ptr<HttpClient> http_;
   // The table's emoji and gift bundles, kept in DATA/bundles.
   std::unique_ptr<BundleCache> bundles_;

@@ -1,9 +1,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <curl/curl.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <spdlog/spdlog.h>
 
 #include <ctime>
@@ -14,40 +12,29 @@
 #include <unordered_set>
 
 #include "platform/http/CookieList.h"
+#include "platform/http/TrustStore.h"
 
 namespace kp {
 namespace {
 
-struct CertificateList {
-  std::vector<X509*> certificates;
-  ~CertificateList() {
-    for (auto* certificate : certificates) X509_free(certificate);
-  }
-};
-
-// The configured CA file, read once: a file that cannot be used is a configuration error when the
-// client is made, not a failure of some later request.
-std::shared_ptr<CertificateList> ReadCaFile(const std::string& path) {
-  auto list = std::make_shared<CertificateList>();
-  if (path.empty()) return list;
-  BIO* file = BIO_new_file(path.c_str(), "r");
-  if (!file) throw std::runtime_error("the CA file " + path + " cannot be read");
-  while (X509* certificate = PEM_read_bio_X509(file, nullptr, nullptr, nullptr)) {
-    list->certificates.push_back(certificate);
-  }
-  BIO_free(file);
-  if (list->certificates.empty()) {
-    throw std::runtime_error("the CA file " + path + " holds no PEM certificate");
-  }
-  return list;
+// Every connection verifies against the one store (in place of the one curl would read for it).
+CURLcode UseTrustStore(CURL*, void* sslContext, void* user) {
+  X509_STORE* store = static_cast<TrustStore*>(user)->Get();
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+  return CURLE_OK;
 }
 
-// Adds the configured CAs to the system's store that curl has loaded into the TLS context.
-CURLcode TrustExtraAuthorities(CURL*, void* sslContext, void* user) {
-  auto* list = static_cast<CertificateList*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  for (auto* certificate : list->certificates) X509_STORE_add_cert(store, certificate);
-  return CURLE_OK;
+// Where this libcurl was built to find the system's authorities: a bundle file and a folder.
+std::pair<std::string, std::string> SystemAuthorities() {
+  CURL* probe = curl_easy_init();
+  if (!probe) throw std::runtime_error("libcurl cannot make a request");
+  char* file = nullptr;
+  char* folder = nullptr;
+  curl_easy_getinfo(probe, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(probe, CURLINFO_CAPATH, &folder);
+  std::pair<std::string, std::string> found{file ? file : "", folder ? folder : ""};
+  curl_easy_cleanup(probe);
+  return found;
 }
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -85,9 +72,11 @@ struct HttpClient::Impl {
     HttpProgress progress;  // still owed its last step: the size was unknown until the end
   };
 
-  explicit Impl(HttpSettings settings)
-      : settings(std::move(settings)), authorities(ReadCaFile(this->settings.caFile)) {
+  explicit Impl(HttpSettings settings) : settings(std::move(settings)) {
     InitCurlOnce();
+    auto [systemFile, systemFolder] = SystemAuthorities();
+    trust = std::make_unique<TrustStore>(this->settings.caFile, std::move(systemFile),
+                                         std::move(systemFolder));
     multi = curl_multi_init();
     if (!multi) throw std::runtime_error("libcurl cannot make a multi handle");
     // One thread uses every handle, so the share needs no lock functions.
@@ -119,7 +108,7 @@ struct HttpClient::Impl {
   void Cancel(HttpRequestId id);
 
   HttpSettings settings;
-  std::shared_ptr<CertificateList> authorities;
+  std::unique_ptr<TrustStore> trust;
   CURLM* multi = nullptr;
   CURLSH* cookies = nullptr;
   HttpRequestId nextId = 1;
@@ -144,10 +133,10 @@ void HttpClient::Impl::Configure(Transfer& transfer, const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!authorities->certificates.empty()) {
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, TrustExtraAuthorities);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, authorities.get());
-  }
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust.get());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeout.count()));
