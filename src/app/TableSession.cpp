@@ -89,6 +89,8 @@ TableSession::~TableSession() {
   store_.reset();
   context_.reset();
   services_->purchases.reset();  // the store layer asks through the Http
+  services_->socialLogin.reset();  // and so do the social login and the headless browser
+  services_->browser.reset();
   http_.reset();
   if (server_) server_->Stop();
 }
@@ -148,6 +150,7 @@ void TableSession::BuildContext() {
   http.caFile = deployment_.caFile;
   http_ = std::make_unique<HttpClient>(http);
   httpPump_ = engine_.AddPump([this] { http_->Pump(); });
+  InstallSocialLogin();
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();

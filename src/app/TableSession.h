@@ -61,6 +61,11 @@ struct TableSessionOptions {
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
   bool analytics = true;           // events as JSON lines in the data folder
   std::int64_t startChips = 0;     // a new account's chips on the embedded server; 0: its own
+  // Without the system browser: the name typed into the provider's sign-in page (empty: none),
+  // and, for tests, a state tampered with on the way back.
+  std::string socialLoginName;
+  bool tamperSocialState = false;
+  double socialLoginSeconds = 120;  // how long a social login waits for the browser
 };
 
 class TableSession {
@@ -122,6 +127,9 @@ class TableSession {
   void Fail(const std::string& why);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnMenuBuilt(const MainMenuView& view);
+  // The social login through the provider's page, and without a system browser the browser
+  // that completes that page (SocialLoginEntries.cpp).
+  void InstallSocialLogin();
   // The store layer, the store and its journal, the menu's bonuses (EconomyEntries.cpp).
   void InstallStore();
   MainMenuHooks EconomyHooks(MainMenuHooks given);
@@ -136,6 +144,8 @@ class TableSession {
   DeploymentSettings deployment_;
   std::unique_ptr<server::GameServer> server_;
   std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<HttpClient> browserHttp_;  // the headless browser's, with its own cookies
+  Subscription browserPump_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
   std::unique_ptr<InAppValues> store_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -68,14 +69,19 @@ LoginManager::~LoginManager() = default;
 std::string LoginManager::LoginRequest(const std::string& playerID, const std::string& type,
                                        const std::string& facebookType, const std::string& name,
                                        const std::string& deviceID,
-                                       const std::string& notificationID) {
-  return URL::RequestJson({{"playerId", playerID},
-                           {"type", type},
-                           {"type_facebook", facebookType},
-                           {"deviceType", "Android"},
-                           {"notificationID", notificationID == "0" ? "123" : notificationID},
-                           {"name", name},
-                           {"deviceId", deviceID}});
+                                       const std::string& notificationID,
+                                       const std::string& accessToken) {
+  const std::string notification = notificationID == "0" ? "123" : notificationID;
+  std::vector<std::pair<std::string_view, std::string_view>> fields{
+      {"playerId", playerID},
+      {"type", type},
+      {"type_facebook", facebookType},
+      {"deviceType", "Android"},
+      {"notificationID", notification},
+      {"name", name},
+      {"deviceId", deviceID}};
+  if (!accessToken.empty()) fields.emplace_back("accessToken", accessToken);
+  return URL::RequestJson(fields);
 }
 
 std::string LoginManager::SupportMailAddress(std::string_view mailbox, std::string_view deviceId) {
@@ -149,8 +155,10 @@ void LoginManager::LoginCO(const std::string& playerID, const std::string& type,
   GameManager& gm = *context_.gameManager;
   gm.LogMessage(facebookType == "true" ? "Login Type : Facebook" : "Login Type : Guest");
   URL& url = *context_.url;
-  const std::string request =
-      LoginRequest(playerID, type, facebookType, name, deviceID, gm.pushNotificationID);
+  const auto token =
+      facebookType == "true" ? context_.services.socialLogin->CurrentToken() : std::nullopt;
+  const std::string request = LoginRequest(playerID, type, facebookType, name, deviceID,
+                                           gm.pushNotificationID, token ? token->token : "");
   URL::RequestOptions options;
   options.logTag = "LOGIN ";
   url.Get(url.USER_LOGIN_API, request,
