@@ -78,14 +78,26 @@ struct Statement {
 
 }  // namespace
 
-SocialAccounts::SocialAccounts(const std::filesystem::path& file) {
-  if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) {
-    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw std::runtime_error("cannot open " + file.string() + ": " + why);
+SocialAccounts::SocialAccounts(std::filesystem::path file) : file_(std::move(file)) {}
+
+sqlite3* SocialAccounts::Db() {
+  if (db_) return db_;
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file_.c_str(), &db) != SQLITE_OK) {
+    const std::string why = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open " + file_.string() + ": " + why);
   }
+  db_ = db;
   sqlite3_busy_timeout(db_, 2000);
-  Execute(kSchema);
+  try {
+    Execute(kSchema);
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+  return db_;
 }
 
 SocialAccounts::~SocialAccounts() { sqlite3_close(db_); }
@@ -103,15 +115,16 @@ SocialAccount SocialAccounts::Create(std::string_view name) {
   std::lock_guard lock(mutex_);
   for (;;) {
     SocialAccount account{RandomId(), std::string(name)};
-    Statement insert(db_, "INSERT OR IGNORE INTO social_accounts (id, name) VALUES (?, ?)");
+    sqlite3* db = Db();
+  Statement insert(db, "INSERT OR IGNORE INTO social_accounts (id, name) VALUES (?, ?)");
     insert.Bind(1, account.id).Bind(2, account.name).Step();
-    if (sqlite3_changes(db_) == 1) return account;
+    if (sqlite3_changes(db) == 1) return account;
   }
 }
 
 std::optional<SocialAccount> SocialAccounts::Find(std::string_view id) {
   std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT name FROM social_accounts WHERE id = ?");
+  Statement select(Db(), "SELECT name FROM social_accounts WHERE id = ?");
   if (!select.Bind(1, id).Step()) return std::nullopt;
   return SocialAccount{std::string(id), select.Text(0)};
 }
@@ -119,7 +132,7 @@ std::optional<SocialAccount> SocialAccounts::Find(std::string_view id) {
 void SocialAccounts::Give(Grant kind, std::string_view secret, std::string_view id,
                           double expiresAt) {
   std::lock_guard lock(mutex_);
-  Statement insert(db_,
+  Statement insert(Db(),
                    "INSERT OR REPLACE INTO social_grants (secret_hash, kind, id, expires_at) "
                    "VALUES (?, ?, ?, ?)");
   insert.BindBlob(1, Hash(secret)).Bind(2, kind).Bind(3, id).Bind(4, expiresAt);
@@ -129,7 +142,7 @@ void SocialAccounts::Give(Grant kind, std::string_view secret, std::string_view 
 std::optional<std::string> SocialAccounts::Holder(Grant kind, std::string_view secret, double now) {
   if (secret.empty()) return std::nullopt;
   std::lock_guard lock(mutex_);
-  Statement select(db_,
+  Statement select(Db(),
                    "SELECT id FROM social_grants WHERE secret_hash = ? AND kind = ? AND expires_at > ?");
   if (!select.BindBlob(1, Hash(secret)).Bind(2, kind).Bind(3, now).Step())
     return std::nullopt;
@@ -138,7 +151,7 @@ std::optional<std::string> SocialAccounts::Holder(Grant kind, std::string_view s
 
 void SocialAccounts::Revoke(Grant kind, std::string_view secret) {
   std::lock_guard lock(mutex_);
-  Statement remove(db_, "DELETE FROM social_grants WHERE secret_hash = ? AND kind = ?");
+  Statement remove(Db(), "DELETE FROM social_grants WHERE secret_hash = ? AND kind = ?");
   remove.BindBlob(1, Hash(secret)).Bind(2, kind).Step();
 }
 

@@ -3,7 +3,8 @@
 // SQLite file of its own so that they outlive a restart: each account's id and display name,
 // and the grants: access tokens and remembered browsers, each with its expiry. A grant's secret
 // is never stored, only its SHA-256, so the file gives nobody a way in. Safe to call from any
-// thread.
+// thread. The file is opened at the first call that needs it, so a server start pays nothing for
+// it until someone signs in.
 
 #include <filesystem>
 #include <mutex>
@@ -24,8 +25,8 @@ class SocialAccounts {
  public:
   enum class Grant { AccessToken, Browser };
 
-  // Opens (or makes) the file; throws std::runtime_error when it cannot.
-  explicit SocialAccounts(const std::filesystem::path& file);
+  // Every call throws std::runtime_error when the file cannot be opened or made.
+  explicit SocialAccounts(std::filesystem::path file);
   ~SocialAccounts();
   SocialAccounts(const SocialAccounts&) = delete;
   SocialAccounts& operator=(const SocialAccounts&) = delete;
@@ -40,8 +41,11 @@ class SocialAccounts {
   void Revoke(Grant kind, std::string_view secret);
 
  private:
+  // The open database; with the lock held.
+  sqlite3* Db();
   void Execute(const char* sql);
 
+  std::filesystem::path file_;
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
 };
