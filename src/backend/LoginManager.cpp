@@ -14,6 +14,7 @@
 #include "backend/LoadingCanvas.h"
 #include "backend/SettingsKeys.h"
 #include "backend/URL.h"
+#include "platform/crypto/UrlQuery.h"
 #include "platform/json/JsonValue.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ViewElement.h"
@@ -43,23 +44,6 @@ bool ParseFlag(const std::string& text) {
   throw std::invalid_argument("login answer: facebook \"" + text + "\" is not true or false");
 }
 
-std::string EscapeData(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 LoginManager::LoginManager(GameContext& context) : context_(context) {}
@@ -86,8 +70,8 @@ std::string LoginManager::LoginRequest(const std::string& playerID, const std::s
 
 std::string LoginManager::SupportMailAddress(std::string_view mailbox, std::string_view deviceId) {
   std::string address = "mailto:" + std::string(mailbox) + "?subject=" +
-                        EscapeData("Account Unblock Request - Device ID : " + std::string(deviceId)) +
-                        "&body=" + EscapeData("");
+                        EscapeQueryValue("Account Unblock Request - Device ID : " + std::string(deviceId)) +
+                        "&body=" + EscapeQueryValue("");
   for (std::size_t at = address.find('+'); at != std::string::npos; at = address.find('+', at))
     address.replace(at, 1, "%20");
   return address;

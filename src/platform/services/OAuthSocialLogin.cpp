@@ -22,6 +22,14 @@ constexpr const char* kClosePage =
 // Codes and states are short texts of a provider; anything longer is not one.
 constexpr std::size_t kMaxParameter = 1024;
 
+// The token goes into a header line: visible ASCII only, as a bearer token is.
+bool IsBearerToken(const std::string& token) {
+  if (token.empty() || token.size() > 4096) return false;
+  for (unsigned char c : token)
+    if (c <= 0x20 || c >= 0x7f) return false;
+  return true;
+}
+
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -151,7 +159,7 @@ void OAuthSocialLogin::OnRedirect() {
 void OAuthSocialLogin::OnTokenAnswer(const HttpResult& result) {
   attempt_->request = 0;
   const std::string token = result.ok ? Field(result.body, "access_token") : std::string();
-  if (token.empty()) {
+  if (!IsBearerToken(token)) {
     const std::string error = Field(result.body, "error");
     return End({false, "the provider refused the code (" +
                            (error.empty() ? result.reason : error.substr(0, 64)) + ")"});
