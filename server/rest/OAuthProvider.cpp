@@ -235,6 +235,7 @@ void OAuthProvider::ForgetExpiredCodes(double now) {
 
 HttpReply OAuthProvider::RedirectWithCode(const AuthorizeRequest& r, const std::string& playerId) {
   const std::string code = RandomUrlText(32);
+  accounts_.ForgetExpired(now_());
   {
     std::lock_guard lock(mutex_);
     const double now = now_();

@@ -155,4 +155,10 @@ void SocialAccounts::Revoke(Grant kind, std::string_view secret) {
   remove.BindBlob(1, Hash(secret)).Bind(2, kind).Step();
 }
 
+void SocialAccounts::ForgetExpired(double now) {
+  std::lock_guard lock(mutex_);
+  Statement remove(Db(), "DELETE FROM social_grants WHERE expires_at <= ?");
+  remove.Bind(1, now).Step();
+}
+
 }  // namespace kp::server

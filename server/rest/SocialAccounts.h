@@ -39,6 +39,8 @@ class SocialAccounts {
   // The account a secret was given for, while it lasts (`now` on the same clock as expiresAt).
   std::optional<std::string> Holder(Grant kind, std::string_view secret, double now);
   void Revoke(Grant kind, std::string_view secret);
+  // Drops the grants that ended before `now`.
+  void ForgetExpired(double now);
 
  private:
   // The open database; with the lock held.
