@@ -308,6 +308,17 @@ TEST_F(OAuthAttempt, AClosedBrowserEndsTheAttemptAtTheDeadlineAndALogOutDropsItS
   EXPECT_TRUE(results.empty()) << "an abandoned attempt called back";
 }
 
+TEST_F(OAuthAttempt, ABrowserThatCannotOpenThePageEndsTheAttemptAtTheNextFrame) {
+  OAuthSocialLogin unopenable(engine, http, browser,
+                              {"intent://authorize", "https://t", "https://g", "kesmarilo", 120});
+  unopenable.LogIn({}, [this](SocialLoginResult r) { results.push_back(r); });
+  EXPECT_TRUE(results.empty()) << "called back inside LogIn";
+  EXPECT_EQ(unopenable.ListeningPort(), 0);
+  engine.Step(0.f);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].error.empty());
+}
+
 TEST(HeadlessBrowser, CompletesTheSignInPageAsABrowserAndHandsOtherAddressesOn) {
   FakeHttp http;
   auto others = std::make_unique<FakeBrowser>();

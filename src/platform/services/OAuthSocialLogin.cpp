@@ -109,16 +109,21 @@ void OAuthSocialLogin::LogIn(std::vector<std::string> readPermissions,
     attempt_->listener = std::make_unique<LoopbackRedirectListener>(
         kRedirectPath, engine_.UnscaledTime() + settings_.redirectSeconds, kClosePage);
   } catch (const std::exception& e) {
-    return End({false, e.what()});
+    attempt_->failedToStart = SocialLoginResult{false, e.what()};
+    return;
   }
   attempt_->redirectUri = attempt_->listener->RedirectUri();
   lastAuthorize_ = AuthorizeAddress(*attempt_);
   spdlog::info("social login: waiting for the browser on port {}", attempt_->listener->Port());
-  if (!browser_.Open(lastAuthorize_)) End({false, "the browser could not open the sign-in page"});
+  if (!browser_.Open(lastAuthorize_)) {
+    attempt_->listener.reset();
+    attempt_->failedToStart = SocialLoginResult{false, "the browser could not open the sign-in page"};
+  }
 }
 
 void OAuthSocialLogin::Pump() {
   if (pendingInit_) std::exchange(pendingInit_, {})();
+  if (attempt_ && attempt_->failedToStart) return End(*attempt_->failedToStart);
   if (!attempt_ || !attempt_->listener) return;
   switch (attempt_->listener->Pump(engine_.UnscaledTime())) {
     case LoopbackRedirectListener::State::Waiting:

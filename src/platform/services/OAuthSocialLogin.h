@@ -73,6 +73,7 @@ class OAuthSocialLogin final : public SocialLogin {
     std::unique_ptr<LoopbackRedirectListener> listener;
     std::function<void(SocialLoginResult)> done;
     HttpRequestId request = 0;
+    std::optional<SocialLoginResult> failedToStart;  // reported at the next pump
   };
 
   void Pump();
