@@ -34,6 +34,14 @@ bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// A provider's error code as a log may show it: short, visible ASCII.
+std::string ErrorCode(std::string text) {
+  if (text.size() > 64) text.resize(64);
+  for (char& c : text)
+    if (c <= 0x20 || c >= 0x7f) c = '?';
+  return text;
+}
+
 std::string Joined(const std::vector<std::string>& words) {
   std::string out;
   for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
@@ -148,7 +156,7 @@ void OAuthSocialLogin::OnRedirect() {
     return End({false, "the sign-in answer does not carry this attempt's state"});
   if (const std::string error = value("error"); !error.empty())
     return End({error == "access_denied", "the provider refused the sign-in (" +
-                                              error.substr(0, 64) + ")"});
+                                              ErrorCode(error) + ")"});
   const std::string code = value("code");
   if (code.empty() || code.size() > kMaxParameter)
     return End({false, "the sign-in answer carries no code"});
@@ -167,7 +175,7 @@ void OAuthSocialLogin::OnTokenAnswer(const HttpResult& result) {
   if (!IsBearerToken(token)) {
     const std::string error = Field(result.body, "error");
     return End({false, "the provider refused the code (" +
-                           (error.empty() ? result.reason : error.substr(0, 64)) + ")"});
+                           (error.empty() ? result.reason : ErrorCode(error)) + ")"});
   }
   attempt_->request = http_.Get(settings_.graphAddress + "/me?fields=id,name", Bearer(token),
                                 [this, token](const HttpResult& r) { OnIdentity(token, r); });
