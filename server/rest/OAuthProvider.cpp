@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -98,12 +99,34 @@ bool IsLoopbackRedirect(std::string_view uri) {
   return false;
 }
 
-// A display name as players see it at the table: trimmed, 1 to kMaxName bytes, no control
-// characters; empty when the typed text cannot be one.
+// Well-formed UTF-8: no stray or missing continuation bytes, overlong forms or surrogates.
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2
+                             : lead >= 0xe0 && lead < 0xf0 ? 3 : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k)
+      if ((byte(i + k) & 0xc0) != 0x80) return false;
+    if ((lead == 0xe0 && byte(i + 1) < 0xa0) || (lead == 0xed && byte(i + 1) >= 0xa0) ||
+        (lead == 0xf0 && byte(i + 1) < 0x90) || (lead == 0xf4 && byte(i + 1) >= 0x90))
+      return false;
+    i += length;
+  }
+  return true;
+}
+
+// A display name as players see it at the table: trimmed, 1 to `most` characters of UTF-8 (so
+// at most 4 * `most` bytes), no control characters; empty when the typed text cannot be one.
 std::string DisplayName(std::string_view typed, std::size_t most) {
   while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
   while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
-  if (typed.empty() || typed.size() > most) return {};
+  if (typed.empty() || !IsUtf8(typed)) return {};
+  const auto characters = std::count_if(typed.begin(), typed.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  });
+  if (static_cast<std::size_t>(characters) > most) return {};
   for (unsigned char c : typed)
     if (c < 0x20 || c == 0x7f) return {};
   return std::string(typed);

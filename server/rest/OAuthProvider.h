@@ -49,7 +49,8 @@ class OAuthProvider {
   // The social id an access token was issued for, while it lasts.
   std::optional<std::string> PlayerOfToken(std::string_view token);
 
-  static constexpr std::size_t kMaxName = 32;
+  // Characters of a typed name; in bytes it stays within what "onUserLogin" keeps (64).
+  static constexpr std::size_t kMaxName = 16;
 
  private:
   struct AuthorizeRequest {

@@ -22,7 +22,8 @@ endif()
 
 kp_run_client(second 0 --games 1)
 kp_fail_on_logged("${out}" "warning|error|critical" "the automatic social login")
-if(NOT out MATCHES "\\[info\\] login ${id} \\(social\\)" OR out MATCHES "new social account")
+if(NOT out MATCHES "\\[info\\] login ${id} \\(social\\)" OR out MATCHES "new social account"
+   OR out MATCHES "\\(guest\\)")
   message(FATAL_ERROR "the second start did not log the remembered player ${id} in again")
 endif()
 if(NOT out MATCHES "scene LoginScene\n" OR NOT out MATCHES "played 1 games")

@@ -94,7 +94,7 @@ TEST_F(SignIn, ATypedNameBecomesAnAccountWhoseTokenReadsItsNameAndPicture) {
   EXPECT_EQ(page.body.find("<script>"), std::string::npos) << "the state went into the page raw";
   EXPECT_NE(page.body.find("a&quot;&gt;&lt;script&gt;"), std::string::npos);
 
-  const HttpReply signedIn = Submit(AuthorizeFields(), "  Asha <3  ");
+  const HttpReply signedIn = Submit(AuthorizeFields(), "  Asha <3 \xe0\xa4\x85  ");
   ASSERT_EQ(signedIn.status, 303);
   const QueryFields back = RedirectQuery(signedIn);
   EXPECT_EQ(back.at("state"), "state-1");
@@ -107,7 +107,7 @@ TEST_F(SignIn, ATypedNameBecomesAnAccountWhoseTokenReadsItsNameAndPicture) {
   ASSERT_EQ(me.status, 200);
   const JsonDocument doc = JsonDocument::Parse(me.body);
   const std::string id = doc.Root()["id"].ScalarText();
-  EXPECT_EQ(doc.Root()["name"].ScalarText(), "Asha <3") << "trimmed, kept otherwise";
+  EXPECT_EQ(doc.Root()["name"].ScalarText(), "Asha <3 \xe0\xa4\x85") << "trimmed, kept otherwise";
   EXPECT_EQ(provider.PlayerOfToken(TokenOf(token)), id);
   for (const std::string& path :
        {std::string("/oauth/graph/me/picture?type=square"), "/oauth/graph/" + id + "/picture"}) {
@@ -180,12 +180,16 @@ TEST_F(SignIn, ARequestItCannotServeIsShownAndNeverRedirected) {
     }
   }
   for (const std::string& name :
-       {std::string(), std::string("   "), std::string("tab\there"), std::string(33, 'x')}) {
+       {std::string(), std::string("   "), std::string("tab\there"), std::string(OAuthProvider::kMaxName + 1, 'x'),
+        std::string("bad \xff byte"), std::string("cut \xe0\xa4")}) {
     SCOPED_TRACE(name);
     const HttpReply again = Submit(AuthorizeFields(), name);
     EXPECT_EQ(again.status, 400);
     EXPECT_NE(again.body.find("<form"), std::string::npos) << "the page comes back to be typed again";
   }
+  std::string longestHindi;
+  for (std::size_t i = 0; i < OAuthProvider::kMaxName; ++i) longestHindi += "\xe0\xa4\x85";
+  EXPECT_EQ(Submit(AuthorizeFields(), longestHindi).status, 303) << "characters count, not bytes";
   Pairs cancel = AuthorizeFields();
   cancel.emplace_back("cancel", "1");
   const HttpReply cancelled = Submit(cancel, "");
