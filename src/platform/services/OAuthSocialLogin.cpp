@@ -121,9 +121,8 @@ void OAuthSocialLogin::LogIn(std::vector<std::string> readPermissions,
     return;
   }
   attempt_->redirectUri = attempt_->listener->RedirectUri();
-  lastAuthorize_ = AuthorizeAddress(*attempt_);
   spdlog::info("social login: waiting for the browser on port {}", attempt_->listener->Port());
-  if (!browser_.Open(lastAuthorize_)) {
+  if (!browser_.Open(AuthorizeAddress(*attempt_))) {
     attempt_->listener.reset();
     attempt_->failedToStart = SocialLoginResult{false, "the browser could not open the sign-in page"};
   }

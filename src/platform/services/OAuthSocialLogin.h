@@ -59,8 +59,6 @@ class OAuthSocialLogin final : public SocialLogin {
   void AppRequest(std::string message, std::string filter,
                   std::function<void(std::string)> done) override;
 
-  // The address the browser is sent to for an attempt (tests read the state and challenge).
-  const std::string& LastAuthorizeAddress() const { return lastAuthorize_; }
   // The port of the running attempt's listener; 0 when none listens.
   unsigned short ListeningPort() const;
 
@@ -93,7 +91,6 @@ class OAuthSocialLogin final : public SocialLogin {
   std::function<void()> pendingInit_;
   std::unique_ptr<Attempt> attempt_;
   std::optional<AccessToken> token_;
-  std::string lastAuthorize_;
 };
 
 }  // namespace kp
