@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SessionStore sessions([&clock] { return clock; }, 86400);
   RestCatalogue catalogue(RestContext{world.config, world.cipher, ledger, hub, world.receipts,
                                       sessions, "https://127.0.0.1:8443", "8443",
-                                      [&clock] { return clock; }});
+                                      [&clock] { return clock; }, {}});
   std::string cookie;  // the session of the last login, sent unless the input leaves it out
   const StaticFiles pictures(world.root / "velden-images");
 

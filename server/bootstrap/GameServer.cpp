@@ -15,9 +15,11 @@
 #include "server/game/TableHub.h"
 #include "server/ledger/LedgerThread.h"
 #include "server/ledger/SqliteLedger.h"
+#include "server/rest/OAuthProvider.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
 #include "server/rest/SessionStore.h"
+#include "server/rest/SocialAccounts.h"
 #include "server/rest/StoreFront.h"
 #include "server/transport/ConnectionLimits.h"
 #include "server/transport/EngineIoSession.h"
@@ -37,6 +39,8 @@ struct GameServer::Net {
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
   std::unique_ptr<StoreFront> store;
+  std::unique_ptr<SocialAccounts> socialAccounts;
+  std::unique_ptr<OAuthProvider> signIn;
   std::unique_ptr<ConnectionLimits> limits;
   std::unique_ptr<SessionStore> sessions;
   std::unique_ptr<TransportContext> transport;
@@ -150,6 +154,9 @@ void GameServer::Start() {
       });
   net.receipts = std::make_unique<ReceiptVerifier>(files_.receiptKey);
   net.store = std::make_unique<StoreFront>(files_.receiptKey);
+  net.socialAccounts = std::make_unique<SocialAccounts>(dataFolder_ / "social.sqlite");
+  net.signIn = std::make_unique<OAuthProvider>(*net.socialAccounts, wallClock_,
+                                               OAuthProviderOptions{config_.socialClientId});
   net.scheduler = std::make_unique<AsioScheduler>(net.io);
 
   auto game = config_.Game();
@@ -166,6 +173,7 @@ void GameServer::Start() {
       *cipher_, *hub_, *net.pictures,
       [this](const HttpRequest& r) {
         if (StoreFront::Handles(r.Path())) return net_->store->Answer(r);
+        if (OAuthProvider::Handles(r.Path())) return net_->signIn->Answer(r);
         return net_->catalogue->Answer(r);
       },
       engineIo, *net.limits, std::string(SessionStore::kCookieName),
@@ -180,7 +188,8 @@ void GameServer::Start() {
   port_ = net.listener->Port();
   net.catalogue = std::make_unique<RestCatalogue>(RestContext{
       config_, *cipher_, *ledger_, *hub_, *net.receipts, *net.sessions, BaseUrl(),
-      std::to_string(port_), wallClock_});
+      std::to_string(port_), wallClock_,
+      [this](std::string_view token) { return net_->signIn->PlayerOfToken(token); }});
 
   net.listener->Run();
   auto count = std::max<std::int64_t>(1, config_.threads);

@@ -93,6 +93,8 @@ TableSession::~TableSession() {
   context_.reset();
   services_->purchases.reset();  // the store layer asks through the Http
   bundles_.reset();
+  services_->socialLogin.reset();  // and so do the social login and the headless browser
+  services_->browser.reset();
   http_.reset();
   if (server_) server_->Stop();
 }
@@ -169,6 +171,7 @@ void TableSession::BuildContext() {
   http_ = std::make_unique<HttpClient>(http);
   httpPump_ = engine_.AddPump([this] { http_->Pump(); });
   bundles_ = std::make_unique<BundleCache>(*http_, options_.dataFolder / "bundles");
+  InstallSocialLogin();
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();

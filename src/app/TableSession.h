@@ -65,6 +65,11 @@ struct TableSessionOptions {
   std::int64_t startChips = 0;     // a new account's chips on the embedded server; 0: its own
   // The embedded server as StartServerAside started it; empty: Start() starts it.
   std::shared_future<std::shared_ptr<server::GameServer>> embeddedServer;
+  // Without the system browser: the name typed into the provider's sign-in page (empty: none),
+  // and, for tests, a state tampered with on the way back.
+  std::string socialLoginName;
+  bool tamperSocialState = false;
+  double socialLoginSeconds = 120;  // how long a social login waits for the browser
 };
 
 class TableSession {
@@ -132,6 +137,9 @@ class TableSession {
   void Fail(const std::string& why);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnMenuBuilt(const MainMenuView& view);
+  // The social login through the provider's page, and without a system browser the browser
+  // that completes that page (SocialLoginEntries.cpp).
+  void InstallSocialLogin();
   // The store layer, the store and its journal, the menu's bonuses (EconomyEntries.cpp).
   void InstallStore();
   MainMenuHooks EconomyHooks(MainMenuHooks given);
@@ -148,6 +156,8 @@ class TableSession {
   std::unique_ptr<HttpClient> http_;
   // The table's emoji and gift bundles, kept in DATA/bundles.
   std::unique_ptr<BundleCache> bundles_;
+  std::unique_ptr<HttpClient> browserHttp_;  // the headless browser's, with its own cookies
+  Subscription browserPump_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
   std::unique_ptr<InAppValues> store_;

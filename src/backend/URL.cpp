@@ -97,6 +97,11 @@ std::string URL::TrimNameForSideshow(std::string_view name, std::string_view isL
 
 std::string URL::RequestJson(
     std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  return RequestJson(std::span(fields.begin(), fields.size()));
+}
+
+std::string URL::RequestJson(
+    std::span<const std::pair<std::string_view, std::string_view>> fields) {
   std::string json;
   JsonWriter writer(json);
   writer.BeginObject();

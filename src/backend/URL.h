@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -105,6 +106,7 @@ class URL {
   // A request record: a JSON object of text values in the given order.
   static std::string RequestJson(
       std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
+  static std::string RequestJson(std::span<const std::pair<std::string_view, std::string_view>> fields);
 
   using OnFailure = RestFailure;
   using RequestOptions = RestRequestOptions;

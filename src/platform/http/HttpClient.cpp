@@ -59,6 +59,8 @@ struct HttpClient::Impl {
     CURL* easy = nullptr;
     std::string body;
     std::string postData;
+    curl_slist* headers = nullptr;
+    bool followRedirects = true;
     HttpCallback done;
     HttpProgress progress;
     double reported = -1;
@@ -88,15 +90,20 @@ struct HttpClient::Impl {
   ~Impl() {
     for (auto& [id, transfer] : running) {
       curl_multi_remove_handle(multi, transfer->easy);
-      curl_easy_cleanup(transfer->easy);
+      Release(*transfer);
     }
     curl_multi_cleanup(multi);
     curl_share_cleanup(cookies);
   }
 
   HttpRequestId Start(const std::string& url, HttpCallback done, HttpProgress progress,
-                      std::string* postData);
+                      std::string* postData, const HttpOptions& options = {});
   void Configure(Transfer& transfer, const std::string& url);
+  static void ApplyOptions(Transfer& transfer, const HttpOptions& options);
+  static void Release(Transfer& transfer) {
+    curl_easy_cleanup(transfer.easy);
+    curl_slist_free_all(transfer.headers);
+  }
   struct Step {
     HttpRequestId id;
     double fraction;
@@ -146,8 +153,17 @@ void HttpClient::Impl::Configure(Transfer& transfer, const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the engine on, with nothing read from disk
 }
 
+void HttpClient::Impl::ApplyOptions(Transfer& transfer, const HttpOptions& options) {
+  for (const auto& [name, value] : options.headers)
+    transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).c_str());
+  if (transfer.headers) curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.headers);
+  transfer.followRedirects = options.followRedirects;
+  if (!options.followRedirects) curl_easy_setopt(transfer.easy, CURLOPT_FOLLOWLOCATION, 0L);
+}
+
 HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
-                                      HttpProgress progress, std::string* postData) {
+                                      HttpProgress progress, std::string* postData,
+                                      const HttpOptions& options) {
   auto transfer = std::make_unique<Transfer>();
   transfer->id = nextId++;
   transfer->done = std::move(done);
@@ -155,6 +171,7 @@ HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
   transfer->easy = curl_easy_init();
   if (!transfer->easy) throw std::runtime_error("libcurl cannot make a request");
   Configure(*transfer, url);
+  ApplyOptions(*transfer, options);
   if (postData) {
     transfer->postData = std::move(*postData);
     curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE,
@@ -162,7 +179,7 @@ HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
     curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
   }
   if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-    curl_easy_cleanup(transfer->easy);
+    Release(*transfer);
     throw std::runtime_error("libcurl cannot start a request");
   }
   const auto id = transfer->id;
@@ -178,6 +195,11 @@ HttpResult HttpClient::Impl::ResultOf(Transfer& transfer, CURLcode code) {
     result.reason = curl_easy_strerror(code);
     if (transfer.error[0]) result.reason += std::string(": ") + transfer.error;
     result.status = 0;
+  } else if (!transfer.followRedirects && result.status >= 300 && result.status <= 399) {
+    char* target = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &target);
+    if (target) result.location = target;
+    result.ok = true;
   } else if (result.status < 200 || result.status > 299) {
     result.reason = "HTTP status " + std::to_string(result.status);
   } else {
@@ -217,7 +239,7 @@ std::vector<HttpClient::Impl::Finished> HttpClient::Impl::CollectFinished() {
     if (result.ok && transfer->progress && transfer->reported != 1.0) owed = transfer->progress;
     finished.push_back({transfer->id, std::move(result), std::move(transfer->done), std::move(owed)});
     curl_multi_remove_handle(multi, transfer->easy);
-    curl_easy_cleanup(transfer->easy);
+    Release(*transfer);
     running.erase(transfer->id);
   }
   return finished;
@@ -229,7 +251,7 @@ void HttpClient::Impl::Cancel(HttpRequestId id) {
   const auto found = running.find(id);
   if (found == running.end()) return;
   curl_multi_remove_handle(multi, found->second->easy);
-  curl_easy_cleanup(found->second->easy);
+  Release(*found->second);
   running.erase(found);
 }
 
@@ -241,8 +263,18 @@ HttpRequestId HttpClient::Get(const std::string& url, HttpCallback done) {
   return impl->Start(url, std::move(done), {}, nullptr);
 }
 
+HttpRequestId HttpClient::Get(const std::string& url, const HttpOptions& options,
+                             HttpCallback done) {
+  return impl->Start(url, std::move(done), {}, nullptr, options);
+}
+
 HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fields,
                                    HttpCallback done) {
+  return PostForm(url, fields, {}, std::move(done));
+}
+
+HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fields,
+                                   const HttpOptions& options, HttpCallback done) {
   std::string body;
   for (const auto& [name, value] : fields) {
     char* escapedName = curl_easy_escape(nullptr, name.data(), static_cast<int>(name.size()));
@@ -254,7 +286,7 @@ HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fie
     curl_free(escapedName);
     curl_free(escapedValue);
   }
-  return impl->Start(url, std::move(done), {}, &body);
+  return impl->Start(url, std::move(done), {}, &body, options);
 }
 
 HttpRequestId HttpClient::GetBytes(const std::string& url, HttpProgress progress,

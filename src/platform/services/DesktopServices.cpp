@@ -64,7 +64,7 @@ class SystemBrowser final : public Browser {
       spdlog::warn("browser: refused an address that is not http, https or mailto");
       return false;
     }
-    spdlog::info("browser: {}", address);
+    spdlog::info("browser: {}", LoggedAddress(address));
     ReapFinished();
     if (launch_) Launch(std::string(address));
     return true;
