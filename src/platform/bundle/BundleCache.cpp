@@ -26,7 +26,10 @@ HttpRequestId BundleCache::Load(const std::string& url, std::uint32_t version,
                                 HttpProgress progress, Done done) {
   const Key key{url, version};
   if (auto bundle = OpenKept(key)) {
-    return http_.Deliver({true, 200, {}, {}},
+    HttpResult cached;
+    cached.ok = true;
+    cached.status = 200;
+    return http_.Deliver(cached,
                          [bundle, progress = std::move(progress), done = std::move(done)](const HttpResult&) {
                            if (progress) progress(1.0);
                            if (done) done(bundle, {});
