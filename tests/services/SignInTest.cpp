@@ -309,6 +309,28 @@ TEST_F(OAuthAttempt, AClosedBrowserEndsTheAttemptAtTheDeadlineAndALogOutDropsItS
   EXPECT_TRUE(results.empty()) << "an abandoned attempt called back";
 }
 
+TEST_F(OAuthAttempt, GoingBackEndsTheAttemptAsCancelledAtTheNextFrameEvenWhileItsCodeIsExchanged) {
+  for (const bool exchanging : {false, true}) {
+    results.clear();
+    browser.opened.clear();
+    Begin();
+    if (exchanging) ComeBack("state=" + sent["state"] + "&code=abc");
+    login->CancelLogIn();
+    EXPECT_EQ(login->ListeningPort(), 0);
+    EXPECT_FALSE(BrowserSocket(port).Connected());
+    EXPECT_TRUE(results.empty()) << "called back inside the back key";
+    engine.Step(0.f);
+    ASSERT_EQ(results.size(), 1u) << exchanging;
+    EXPECT_TRUE(results[0].cancelled);
+    if (exchanging) {
+      EXPECT_TRUE(http.Last().cancelled) << "the exchange was left running";
+    }
+    login->CancelLogIn();
+    engine.Step(0.f);
+    EXPECT_EQ(results.size(), 1u) << "an ended attempt was cancelled again";
+  }
+}
+
 TEST_F(OAuthAttempt, ABrowserThatCannotOpenThePageEndsTheAttemptAtTheNextFrame) {
   OAuthSocialLogin unopenable(engine, http, browser,
                               {"intent://authorize", "https://t", "https://g", "kesmarilo", 120});

@@ -93,6 +93,15 @@ void OAuthSocialLogin::LogOut() {
   token_.reset();
 }
 
+// Ended at the next pump, as a failure to start is, so that the callback never runs inside the
+// back key's own handling.
+void OAuthSocialLogin::CancelLogIn() {
+  if (!attempt_ || attempt_->endAtNextPump) return;
+  if (attempt_->request) http_.Cancel(std::exchange(attempt_->request, 0));
+  attempt_->listener.reset();
+  attempt_->endAtNextPump = SocialLoginResult{true, "the player went back before signing in"};
+}
+
 std::string OAuthSocialLogin::AuthorizeAddress(const Attempt& a) const {
   const char separator = settings_.authorizeAddress.find('?') == std::string::npos ? '?' : '&';
   return settings_.authorizeAddress + separator +
@@ -117,20 +126,20 @@ void OAuthSocialLogin::LogIn(std::vector<std::string> readPermissions,
     attempt_->listener = std::make_unique<LoopbackRedirectListener>(
         kRedirectPath, engine_.UnscaledTime() + settings_.redirectSeconds, kClosePage);
   } catch (const std::exception& e) {
-    attempt_->failedToStart = SocialLoginResult{false, e.what()};
+    attempt_->endAtNextPump = SocialLoginResult{false, e.what()};
     return;
   }
   attempt_->redirectUri = attempt_->listener->RedirectUri();
   spdlog::info("social login: waiting for the browser on port {}", attempt_->listener->Port());
   if (!browser_.Open(AuthorizeAddress(*attempt_))) {
     attempt_->listener.reset();
-    attempt_->failedToStart = SocialLoginResult{false, "the browser could not open the sign-in page"};
+    attempt_->endAtNextPump = SocialLoginResult{false, "the browser could not open the sign-in page"};
   }
 }
 
 void OAuthSocialLogin::Pump() {
   if (pendingInit_) std::exchange(pendingInit_, {})();
-  if (attempt_ && attempt_->failedToStart) return End(*attempt_->failedToStart);
+  if (attempt_ && attempt_->endAtNextPump) return End(*attempt_->endAtNextPump);
   if (!attempt_ || !attempt_->listener) return;
   switch (attempt_->listener->Pump(engine_.UnscaledTime())) {
     case LoopbackRedirectListener::State::Waiting:

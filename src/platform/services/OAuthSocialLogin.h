@@ -8,7 +8,7 @@
 // token is ever logged.
 //
 // Every attempt ends through its callback, once: logged in; cancelled (the player refused at the
-// provider, or no redirect came before the deadline: a closed browser); or an error (a wrong or
+// provider, went back in the game, or no redirect came before the deadline: a closed browser); or an error (a wrong or
 // missing state or code, the provider's error, a refused exchange, no identity). The listener
 // is closed in every case. A LogIn or LogOut while an attempt runs abandons it without calling
 // it back: its caller has moved on. Callbacks run inside the engine's pump phase or the Http's
@@ -53,6 +53,7 @@ class OAuthSocialLogin final : public SocialLogin {
   void LogIn(std::vector<std::string> readPermissions,
              std::function<void(SocialLoginResult)> done) override;
   void LogOut() override;
+  void CancelLogIn() override;
   bool IsLoggedIn() const override { return token_.has_value(); }
   std::optional<AccessToken> CurrentToken() const override { return token_; }
   void GraphGet(std::string path, std::function<void(GraphResult)> done) override;
@@ -71,7 +72,7 @@ class OAuthSocialLogin final : public SocialLogin {
     std::unique_ptr<LoopbackRedirectListener> listener;
     std::function<void(SocialLoginResult)> done;
     HttpRequestId request = 0;
-    std::optional<SocialLoginResult> failedToStart;  // reported at the next pump
+    std::optional<SocialLoginResult> endAtNextPump;  // failed to start, or cancelled
   };
 
   void Pump();
