@@ -17,12 +17,12 @@
 //   server_cpu_us_per_push  the server's CPU time over the pushes received
 //   server_kB_per_player    the server's resident memory with every player seated, less what
 //                     it held before the first connection, per player
+//   harness_cpu_cores the harness's own CPU (players and drivers), to tell whose limit a tail is
+//   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
 // KP_LOAD_SERVER names another kesmarilo-server binary to load (an older build, to compare),
 // KP_LOAD_THREADS its network threads (2 unless set); KP_LOAD_KEEP keeps its data folder and
 // log in the temporary folder. The line "window open: server pid N" on stderr marks the start
 // of the window, for a profiler attached from outside.
-//   harness_cpu_cores the harness's own CPU (players and drivers), to tell whose limit a tail is
-//   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
 //
 // The connections are SocketIoClients rather than a Beast loop of the harness's own, so that no
 // further translation unit compiles the WebSocket templates; each client runs its own network
