@@ -52,10 +52,13 @@ function(kp_test name)
   target_compile_definitions(${name} PRIVATE
       KP_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KP_BINARY_DIR="${PROJECT_BINARY_DIR}"
       KP_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  set(env)
+  # No test, nor any program it starts, reaches the desktop session's bus: its notification
+  # server would change what the app shows (a permission toast) and show notifications on the
+  # developer's screen. The push tests start a bus of their own.
+  set(env ENVIRONMENT_MODIFICATION "DBUS_SESSION_BUS_ADDRESS=unset:")
   if(KP_SANITIZE)
     # Reaches the processes a test starts too (the app under Xvfb).
-    set(env ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+    list(APPEND env ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   endif()
   # NO_PRETTY_VALUES: a parameterised test is named by its name generator alone, never with a
   # dump of its parameter's bytes appended.

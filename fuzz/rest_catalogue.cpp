@@ -13,6 +13,7 @@
 #include "FuzzInput.h"
 #include "QuietLogs.h"
 #include "platform/crypto/EncDec.h"
+#include "platform/crypto/UrlQuery.h"
 #include "server/bootstrap/ServerConfig.h"
 #include "server/game/ManualScheduler.h"
 #include "server/game/TableHub.h"
@@ -63,21 +64,6 @@ struct World {
   ReceiptVerifier receipts{"receipt-key"};
 };
 
-std::string Escaped(const std::string& text) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SessionStore sessions([&clock] { return clock; }, 86400);
   RestCatalogue catalogue(RestContext{world.config, world.cipher, ledger, hub, world.receipts,
                                       sessions, "https://127.0.0.1:8443", "8443",
-                                      [&clock] { return clock; }});
+                                      [&clock] { return clock; }, {}});
   std::string cookie;  // the session of the last login, sent unless the input leaves it out
   const StaticFiles pictures(world.root / "velden-images");
 
@@ -119,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           request.method = input.Pick(2) ? "POST" : "GET";
           request.target = "/" + endpoint;
           request.contentType = "application/x-www-form-urlencoded";
-          request.body = "playerData=" + Escaped(id) + "&order_id=" + Escaped(input.Text(32));
+          request.body = "playerData=" + EscapeQueryValue(id) + "&order_id=" + EscapeQueryValue(input.Text(32));
         } else {
-          request.target = "/" + endpoint + "?id=" + Escaped(id);
+          request.target = "/" + endpoint + "?id=" + EscapeQueryValue(id);
         }
         if (input.Pick(4)) request.cookie = cookie;
         const HttpReply reply = catalogue.Answer(request);

@@ -17,9 +17,12 @@
 //   server_cpu_us_per_push  the server's CPU time over the pushes received
 //   server_kB_per_player    the server's resident memory with every player seated, less what
 //                     it held before the first connection, per player
-// KP_LOAD_SERVER names another kesmarilo-server binary to load (an older build, to compare).
 //   harness_cpu_cores the harness's own CPU (players and drivers), to tell whose limit a tail is
 //   load_avg_1m       the machine's load at the end of the window (the tail depends on it)
+// KP_LOAD_SERVER names another kesmarilo-server binary to load (an older build, to compare),
+// KP_LOAD_THREADS its network threads (2 unless set); KP_LOAD_KEEP keeps its data folder and
+// log in the temporary folder. The line "window open: server pid N" on stderr marks the start
+// of the window, for a profiler attached from outside.
 //
 // The connections are SocketIoClients rather than a Beast loop of the harness's own, so that no
 // further translation unit compiles the WebSocket templates; each client runs its own network
@@ -85,7 +88,7 @@ class ServerProcess {
     const int status = server_.Stop();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       std::fprintf(stderr, "kesmarilo-server did not end cleanly (wait status %d)\n", status);
-    std::filesystem::remove_all(folder_);
+    if (!std::getenv("KP_LOAD_KEEP")) std::filesystem::remove_all(folder_);
   }
 
   unsigned short port() const { return port_; }
@@ -93,7 +96,9 @@ class ServerProcess {
   const std::string& key() const { return key_; }
   const std::string& iv() const { return iv_; }
 
-  // VmHWM of the server (the child of taskset when pinned, which is the server itself: exec).
+  // The server's own pid (taskset execs it, so a pinned server has the same one).
+  pid_t Pid() const { return server_.Pid(); }
+  // VmHWM of the server.
   double PeakMegabytes() const { return StatusKb("VmHWM:") / 1024.0; }
   double ResidentKilobytes() const { return static_cast<double>(StatusKb("VmRSS:")); }
   double CpuSeconds() const {
@@ -123,7 +128,7 @@ class ServerProcess {
     std::vector<std::string> args{other && *other ? std::string(other)
                                                   : std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server",
                                   "--data", (folder_ / "data").string(), "--port", "0",
-                                  "--fast-pace", "--bot-count", "0", "--threads", "2",
+                                  "--fast-pace", "--bot-count", "0", "--threads", Threads(),
                                   "--start-chips", "1000000000", "--bot-chat=false",
                                   "--stamp-pushes",
                                   // every player comes from loopback: the caps are the load's
@@ -131,6 +136,11 @@ class ServerProcess {
                                   "--max-connections-per-address", "100000"};
     if (!cores.empty()) args.insert(args.begin(), {"taskset", "-c", cores});
     return {std::move(args), {}, folder_ / "server.log"};
+  }
+  // KP_LOAD_THREADS tries the server with another number of network threads.
+  static std::string Threads() {
+    const char* threads = std::getenv("KP_LOAD_THREADS");
+    return threads && *threads ? threads : "2";
   }
   long StatusKb(const std::string& field) const {
     std::ifstream in("/proc/" + std::to_string(server_.Pid()) + "/status");
@@ -425,6 +435,8 @@ void BM_ServerLoad(benchmark::State& state) {
     auto cpuBefore = server.CpuSeconds();
     auto harnessBefore = HarnessCpuSeconds();
     measuring = true;
+    // A profiler attached from outside waits for this line (the seating takes 20-40 s).
+    std::fprintf(stderr, "window open: server pid %d\n", static_cast<int>(server.Pid()));
     auto start = Clock::now();
     std::this_thread::sleep_for(window);
     measuring = false;

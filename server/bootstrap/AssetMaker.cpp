@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
+#include "server/bootstrap/BundleMaker.h"
 #include "server/bootstrap/DataFolder.h"
 
 namespace kp::server {
@@ -61,14 +63,6 @@ std::optional<int> Numbered(std::string_view name, std::string_view prefix, std:
   return n < count ? std::optional<int>(n) : std::nullopt;
 }
 
-void PutU16(std::string& out, std::uint16_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>(v >> 8));
-}
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
 }  // namespace
 
 std::string AssetMaker::EncodePng(int width, int height, const std::vector<std::uint8_t>& rgba) {
@@ -94,63 +88,24 @@ std::string AssetMaker::ProfilePicture(int index) {
   return EncodePng(96, 96, Picture(96, 96, index));
 }
 
-std::string AssetMaker::EncodeBundle(const std::vector<BundleAsset>& assets) {
-  std::string out = "KPB1";
-  PutU32(out, static_cast<std::uint32_t>(assets.size()));
-  for (auto& a : assets) {
-    PutU16(out, static_cast<std::uint16_t>(a.name.size()));
-    out += a.name;
-    PutU32(out, static_cast<std::uint32_t>(a.data.size()));
-    out += a.data;
-  }
-  return out;
-}
-
-std::vector<BundleAsset> AssetMaker::DecodeBundle(std::string_view bytes) {
-  size_t at = 0;
-  auto take = [&](size_t n) {
-    if (bytes.size() - at < n) throw std::runtime_error("bundle: truncated");
-    auto part = bytes.substr(at, n);
-    at += n;
-    return part;
-  };
-  auto number = [&](size_t n) {
-    auto part = take(n);
-    std::uint32_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(part[i])) << (8 * i);
-    return v;
-  };
-  if (take(4) != "KPB1") throw std::runtime_error("bundle: not a bundle");
-  auto count = number(4);
-  if (count == 0) throw std::runtime_error("bundle: empty");
-  std::vector<BundleAsset> assets;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    BundleAsset a;
-    a.name = std::string(take(number(2)));
-    a.data = std::string(take(number(4)));
-    assets.push_back(std::move(a));
-  }
-  return assets;
-}
-
 void AssetMaker::PreparePictureFolder(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder / "Android");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "Android", ec)) {
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    char magic[4] = {};
+    std::ifstream(entry.path(), std::ios::binary).read(magic, sizeof magic);
+    if (std::string_view(magic, sizeof magic) == "KPB1") std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 std::optional<std::string> AssetMaker::Make(std::string_view relative) {
   if (auto i = Numbered(relative, "profile_image_", ".png", kProfilePictures))
     return ProfilePicture(*i);
   if (relative == "promotional.png") return EncodePng(320, 120, Picture(320, 120, 7));
-  if (auto i = Numbered(relative, "Android/emoji_", "", kEmojis)) {
-    return EncodeBundle(
-        {{"emoji_" + std::to_string(*i), EncodePng(64, 64, Picture(64, 64, 40 + *i))}});
-  }
-  if (relative == "Android/gifts") {
-    std::vector<BundleAsset> gifts;
-    for (int i = 0; i < 8; ++i)
-      gifts.push_back({"gift_" + std::to_string(i), EncodePng(64, 64, Picture(64, 64, 80 + i))});
-    return EncodeBundle(gifts);
-  }
+  if (auto i = Numbered(relative, "Android/emoji_", "", BundleMaker::kEmojis))
+    return BundleMaker::Emoji(*i);
+  if (relative == "Android/gifts") return BundleMaker::Gifts();
   return std::nullopt;
 }
 

@@ -106,6 +106,10 @@ std::string ReceiptKey(const fs::path& generated, const std::string& configured)
 
 }  // namespace
 
+fs::path DataFolder::DatabaseFile(const fs::path& folder, const ServerConfig& config) {
+  return config.databaseFile.empty() ? folder / "accounts.sqlite" : fs::path(config.databaseFile);
+}
+
 ServerFiles DataFolder::Prepare(const fs::path& folder, const ServerConfig& config) {
   fs::create_directories(folder);
   ServerFiles files;
@@ -138,8 +142,7 @@ ServerFiles DataFolder::Prepare(const fs::path& folder, const ServerConfig& conf
   files.cipherKey = cipherKey.get();
   files.cipherIv = cipherIv.get();
   files.receiptKey = receiptKey.get();
-  files.databaseFile =
-      config.databaseFile.empty() ? folder / "accounts.sqlite" : fs::path(config.databaseFile);
+  files.databaseFile = DatabaseFile(folder, config);
   files.imagesFolder = folder / "velden-images";
   AssetMaker::PreparePictureFolder(files.imagesFolder);
   return files;

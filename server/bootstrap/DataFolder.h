@@ -33,6 +33,9 @@ class DataFolder {
  public:
   // Makes what is missing; throws when a configured file cannot be read or is malformed.
   static ServerFiles Prepare(const std::filesystem::path& folder, const ServerConfig& config);
+  // Where the accounts live: the configured file, else the folder's.
+  static std::filesystem::path DatabaseFile(const std::filesystem::path& folder,
+                                            const ServerConfig& config);
 
   static std::string RandomAscii(std::size_t length);
   static std::string ReadFile(const std::filesystem::path& file);

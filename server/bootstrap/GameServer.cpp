@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <future>
 
 #include "platform/crypto/EncDec.h"
 #include "server/bootstrap/AssetMaker.h"
@@ -14,14 +15,15 @@
 #include "server/game/TableHub.h"
 #include "server/ledger/LedgerThread.h"
 #include "server/ledger/SqliteLedger.h"
+#include "server/rest/OAuthProvider.h"
 #include "server/rest/ReceiptVerifier.h"
 #include "server/rest/RestCatalogue.h"
 #include "server/rest/SessionStore.h"
+#include "server/rest/SocialAccounts.h"
 #include "server/rest/StoreFront.h"
 #include "server/transport/ConnectionLimits.h"
 #include "server/transport/EngineIoSession.h"
 #include "server/transport/HttpsListener.h"
-#include "server/bootstrap/AssetMaker.h"
 #include "server/transport/LogThrottle.h"
 #include "server/transport/StaticFiles.h"
 #include "server/transport/TransportContext.h"
@@ -37,6 +39,8 @@ struct GameServer::Net {
   std::unique_ptr<StaticFiles> pictures;
   std::unique_ptr<ReceiptVerifier> receipts;
   std::unique_ptr<StoreFront> store;
+  std::unique_ptr<SocialAccounts> socialAccounts;
+  std::unique_ptr<OAuthProvider> signIn;
   std::unique_ptr<ConnectionLimits> limits;
   std::unique_ptr<SessionStore> sessions;
   std::unique_ptr<TransportContext> transport;
@@ -72,6 +76,7 @@ std::string GameServer::BaseUrl() const {
 }
 
 void GameServer::CreateBots() {
+  std::vector<SqliteLedger::PicturedLogin> logins;
   for (std::int64_t i = 0; i < config_.botCount; ++i) {
     LoginRequest bot;
     bot.playerId = "bot_" + std::to_string(i + 1);
@@ -82,11 +87,17 @@ void GameServer::CreateBots() {
     bot.deviceId = "bot";
     bot.startChips = 10'000'000;
     bot.startForceSideShows = 20;
-    ledger_->Login(bot);
-    // Each bot wears one of the stock profile pictures, so the seats tell players apart.
-    ledger_->SetDisplay(bot.playerId, std::nullopt, std::to_string(i % AssetMaker::kProfilePictures));
     botIds_.push_back(bot.playerId);
+    // Each bot wears one of the stock profile pictures, so the seats tell players apart.
+    logins.push_back({std::move(bot), std::to_string(i % AssetMaker::kProfilePictures)});
   }
+  ledger_->LoginAll(logins);
+}
+
+void GameServer::OpenLedger() {
+  ledger_ = std::make_unique<SqliteLedger>(DataFolder::DatabaseFile(dataFolder_, config_));
+  RefundUnfinishedGames();
+  CreateBots();
 }
 
 void GameServer::RefundUnfinishedGames() {
@@ -120,11 +131,13 @@ void GameServer::RunNetwork() {
 void GameServer::Start() {
   if (net_) return;
   config_.Validate();
+  // The accounts open while the folder's keys and certificate are made: neither waits for the
+  // other's disk.
+  std::filesystem::create_directories(dataFolder_);
+  auto accounts = std::async(std::launch::async, [this] { OpenLedger(); });
   files_ = DataFolder::Prepare(dataFolder_, config_);
+  accounts.get();
   cipher_ = std::make_unique<EncDec>(files_.cipherKey, files_.cipherIv);
-  ledger_ = std::make_unique<SqliteLedger>(files_.databaseFile);
-  RefundUnfinishedGames();
-  CreateBots();
   ledgerThread_ = std::make_unique<LedgerThread>();
 
   net_ = std::make_unique<Net>();
@@ -141,6 +154,9 @@ void GameServer::Start() {
       });
   net.receipts = std::make_unique<ReceiptVerifier>(files_.receiptKey);
   net.store = std::make_unique<StoreFront>(files_.receiptKey);
+  net.socialAccounts = std::make_unique<SocialAccounts>(dataFolder_ / "social.sqlite");
+  net.signIn = std::make_unique<OAuthProvider>(*net.socialAccounts, wallClock_,
+                                               OAuthProviderOptions{config_.socialClientId});
   net.scheduler = std::make_unique<AsioScheduler>(net.io);
 
   auto game = config_.Game();
@@ -157,6 +173,7 @@ void GameServer::Start() {
       *cipher_, *hub_, *net.pictures,
       [this](const HttpRequest& r) {
         if (StoreFront::Handles(r.Path())) return net_->store->Answer(r);
+        if (OAuthProvider::Handles(r.Path())) return net_->signIn->Answer(r);
         return net_->catalogue->Answer(r);
       },
       engineIo, *net.limits, std::string(SessionStore::kCookieName),
@@ -171,7 +188,8 @@ void GameServer::Start() {
   port_ = net.listener->Port();
   net.catalogue = std::make_unique<RestCatalogue>(RestContext{
       config_, *cipher_, *ledger_, *hub_, *net.receipts, *net.sessions, BaseUrl(),
-      std::to_string(port_), wallClock_});
+      std::to_string(port_), wallClock_,
+      [this](std::string_view token) { return net_->signIn->PlayerOfToken(token); }});
 
   net.listener->Run();
   auto count = std::max<std::int64_t>(1, config_.threads);
@@ -179,14 +197,21 @@ void GameServer::Start() {
   spdlog::info("serving on {} ({} threads, data in {})", BaseUrl(), count, dataFolder_.string());
 }
 
-void GameServer::Stop() {
-  if (!net_) return;
-  net_->listener->Stop();
+// Gives the closing handshakes a moment; a peer that does not answer is cut off when the
+// network stops.
+void GameServer::CloseLinks() {
   for (auto& link : net_->transport->LiveLinks()) link->Close();
-  // Give the closing handshakes a moment; a peer that does not answer is cut off below.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (!net_->transport->LiveLinks().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+void GameServer::Stop() {
+  if (!net_) return;
+  // A start that failed part-way (its port taken, a certificate refused) has no listener, and
+  // perhaps no transport, to stop.
+  if (net_->listener) net_->listener->Stop();
+  if (net_->transport) CloseLinks();
   net_->io.stop();
   for (auto& t : threads_) t.join();
   threads_.clear();

@@ -51,9 +51,11 @@ class GameServer {
 
  private:
   struct Net;
+  void OpenLedger();
   void CreateBots();
   void RefundUnfinishedGames();
   void RunNetwork();
+  void CloseLinks();
 
   ServerConfig config_;
   std::filesystem::path dataFolder_;

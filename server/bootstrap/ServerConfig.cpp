@@ -61,6 +61,7 @@ void ServerConfig::ForEachSetting(F&& f) {
   f("vip_purchase_chips", vipPurchaseChips, "a package of this many chips or more makes a VIP");
   f("session_lifetime", sessionLifetime,
     "seconds a login session lasts; after it the client logs in again");
+  f("social_client_id", socialClientId, "the client id the social sign-in serves");
   f("blocked_players", blockedPlayers, "player ids refused at login with \"block\"");
   f("device_limit", deviceLimit, "most devices per account (0: no limit)");
   f("refuse_other_location", refuseOtherLocation,
@@ -163,6 +164,7 @@ void ServerConfig::Validate() const {
   require(maxSlotChaalAmount > 0 && maxSlotChaalAmount <= INT64_MAX / 50, "max_slot_chaal_amount");
   require(vipPurchaseChips >= 0 && deviceLimit >= 0, "device_limit");
   require(sessionLifetime >= 1, "session_lifetime");
+  require(!socialClientId.empty() && socialClientId.size() <= 128, "social_client_id");
   require(refuseEveryLogin.empty() || refuseEveryLogin == "block" ||
               refuseEveryLogin == "otherlocation" || refuseEveryLogin == "deviceLimit",
           "refuse_every_login");

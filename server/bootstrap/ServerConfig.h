@@ -64,6 +64,9 @@ struct ServerConfig {
   // Login sessions: how long the cookie of one login lasts.
   double sessionLifetime = 86400;    // s
 
+  // The one client the server's social sign-in serves.
+  std::string socialClientId = "kesmarilo";
+
   // Refusals at login, for trying the client's refusal paths.
   std::vector<std::string> blockedPlayers;
   std::int64_t deviceLimit = 0;      // most distinct devices per account; 0: no limit

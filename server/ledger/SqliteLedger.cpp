@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/store/NewSqliteFile.h"
+
 namespace kp::server {
 
 namespace {
@@ -85,12 +87,34 @@ std::string_view Column(sqlite3_stmt* s, int i) {
 
 }  // namespace
 
+// The ledger keeps each text's prepared statement for the connection's life (preparing costs more
+// than most steps do) and lends it to one Statement at a time; a text run again while its
+// statement is lent gets one of its own.
 class SqliteLedger::Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); rc != SQLITE_OK) Fail(rc);
+  Statement(SqliteLedger& ledger, const char* sql) : db_(ledger.db_) {
+    KeptStatement& kept = ledger.statements_[sql];
+    if (kept.stmt && !kept.lent) {
+      stmt_ = kept.stmt;
+    } else {
+      if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+          rc != SQLITE_OK)
+        Fail(rc);
+      if (kept.stmt) return;
+      kept.stmt = stmt_;
+    }
+    kept.lent = true;
+    lent_ = &kept.lent;
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    if (!lent_) {
+      sqlite3_finalize(stmt_);
+      return;
+    }
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    *lent_ = false;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -128,6 +152,7 @@ class SqliteLedger::Statement {
 
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool* lent_ = nullptr;  // the ledger's mark while its kept statement is lent here
   int index_ = 0;
 };
 
@@ -149,6 +174,7 @@ class SqliteLedger::Transaction {
 };
 
 SqliteLedger::SqliteLedger(const std::filesystem::path& file) {
+  if (file != ":memory:" && !std::filesystem::exists(file)) MakeNew(file);
   if (sqlite3_open_v2(file.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -173,6 +199,7 @@ SqliteLedger::~SqliteLedger() {
   }
   checkpointWake_.notify_all();
   if (checkpointer_.joinable()) checkpointer_.join();
+  for (auto& [sql, kept] : statements_) sqlite3_finalize(kept.stmt);
   sqlite3_close(db_);  // the last connection to close checkpoints what is left
 }
 
@@ -190,6 +217,14 @@ void SqliteLedger::CheckpointLoop(std::filesystem::path file) {
   sqlite3_close(db);
 }
 
+void SqliteLedger::MakeNew(const std::filesystem::path& file) {
+  try {
+    NewSqliteFile::Make(file, kSchema);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("cannot create the database " + file.string() + ": " + e.what());
+  }
+}
+
 void SqliteLedger::Exec(const char* sql) {
   char* error = nullptr;
   if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
@@ -202,7 +237,7 @@ void SqliteLedger::Exec(const char* sql) {
 void SqliteLedger::CreateSchema() { Exec(kSchema); }
 
 std::optional<AccountProfile> SqliteLedger::FindLocked(std::string_view playerId) {
-  Statement s(db_,
+  Statement s(*this,
               "SELECT player_id, name, tempname, facebook, profile, chips, force_side_shows, vip,"
               " uid, device_id, last_bonus_at, last_video_at, vip_detail"
               " FROM accounts WHERE player_id = ?");
@@ -256,10 +291,11 @@ std::int64_t SqliteLedger::MoveLocked(std::string_view playerId, std::int64_t ch
     throw std::overflow_error("balance overflow");
   if (a.chips + chipsDelta < 0 || a.forceSideShows + forceDelta < 0)
     throw InsufficientChips("balance too low for " + std::string(reason));
-  Statement(db_, "UPDATE accounts SET chips = chips + ?, force_side_shows = force_side_shows + ?"
-                 " WHERE player_id = ?")
+  Statement(*this, "UPDATE accounts SET chips = chips + ?, force_side_shows = force_side_shows + ?"
+                   " WHERE player_id = ?")
       .Bind(chipsDelta).Bind(forceDelta).Bind(playerId).Run();
-  Statement(db_, "INSERT INTO moves (player_id, chips, force_side_shows, reason) VALUES (?,?,?,?)")
+  Statement(*this, "INSERT INTO moves (player_id, chips, force_side_shows, reason)"
+                   " VALUES (?,?,?,?)")
       .Bind(playerId).Bind(chipsDelta).Bind(forceDelta).Bind(reason).Run();
   return forceDelta != 0 ? a.forceSideShows + forceDelta : a.chips + chipsDelta;
 }
@@ -321,7 +357,7 @@ std::vector<Balance> SqliteLedger::PayIntoPot(std::string_view potId,
   std::vector<Balance> balances;
   for (const auto& p : payments) {
     MoveLocked(p.playerId, -p.chips, -p.forceSideShows, p.reason);
-    Statement(db_, "INSERT INTO pot_shares (pot_id, player_id, chips) VALUES (?,?,?)")
+    Statement(*this, "INSERT INTO pot_shares (pot_id, player_id, chips) VALUES (?,?,?)")
         .Bind(potId).Bind(p.playerId).Bind(p.chips).Run();
     auto after = RequireLocked(p.playerId).account;
     balances.push_back({after.chips, after.forceSideShows});
@@ -331,7 +367,7 @@ std::vector<Balance> SqliteLedger::PayIntoPot(std::string_view potId,
 }
 
 std::int64_t SqliteLedger::PotLocked(std::string_view potId) {
-  Statement s(db_, "SELECT COALESCE(SUM(chips),0) FROM pot_shares WHERE pot_id = ?");
+  Statement s(*this, "SELECT COALESCE(SUM(chips),0) FROM pot_shares WHERE pot_id = ?");
   s.Bind(potId);
   s.Step();
   return s.Int(0);
@@ -353,7 +389,7 @@ std::vector<std::int64_t> SqliteLedger::SettlePot(std::string_view potId,
                            ", payouts add up to " + std::to_string(paid));
   std::vector<std::int64_t> balances;
   for (const auto& p : payouts) balances.push_back(MoveLocked(p.playerId, p.chips, 0, reason));
-  Statement(db_, "DELETE FROM pot_shares WHERE pot_id = ?").Bind(potId).Run();
+  Statement(*this, "DELETE FROM pot_shares WHERE pot_id = ?").Bind(potId).Run();
   t.Commit();
   return balances;
 }
@@ -361,15 +397,15 @@ std::vector<std::int64_t> SqliteLedger::SettlePot(std::string_view potId,
 std::vector<Payout> SqliteLedger::RefundPotLocked(std::string_view potId) {
   std::vector<Payout> refunds;
   {
-    Statement s(db_, "SELECT player_id, SUM(chips) FROM pot_shares WHERE pot_id = ?"
-                     " GROUP BY player_id ORDER BY MIN(id)");
+    Statement s(*this, "SELECT player_id, SUM(chips) FROM pot_shares WHERE pot_id = ?"
+                       " GROUP BY player_id ORDER BY MIN(id)");
     s.Bind(potId);
     while (s.Step()) refunds.push_back({s.Text(0), s.Int(1)});
   }
   for (const auto& r : refunds) {
     if (r.chips > 0) MoveLocked(r.playerId, r.chips, 0, "refund");
   }
-  Statement(db_, "DELETE FROM pot_shares WHERE pot_id = ?").Bind(potId).Run();
+  Statement(*this, "DELETE FROM pot_shares WHERE pot_id = ?").Bind(potId).Run();
   return refunds;
 }
 
@@ -386,7 +422,7 @@ std::vector<SqliteLedger::Refund> SqliteLedger::RefundOpenPots() {
   Transaction t(*this);
   std::vector<std::string> pots;
   {
-    Statement s(db_, "SELECT DISTINCT pot_id FROM pot_shares ORDER BY pot_id");
+    Statement s(*this, "SELECT DISTINCT pot_id FROM pot_shares ORDER BY pot_id");
     while (s.Step()) pots.push_back(s.Text(0));
   }
   std::vector<Refund> refunds;
@@ -400,28 +436,43 @@ std::vector<SqliteLedger::Refund> SqliteLedger::RefundOpenPots() {
 AccountProfile SqliteLedger::Login(const LoginRequest& r) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
+  auto p = LoginLocked(r);
+  t.Commit();
+  return p;
+}
+
+void SqliteLedger::LoginAll(const std::vector<PicturedLogin>& logins) {
+  std::lock_guard lock(mutex_);
+  Transaction t(*this);
+  for (const auto& [login, profile] : logins) {
+    LoginLocked(login);
+    Statement(*this, "UPDATE accounts SET profile = ? WHERE player_id = ?")
+        .Bind(profile).Bind(login.playerId).Run();
+  }
+  t.Commit();
+}
+
+AccountProfile SqliteLedger::LoginLocked(const LoginRequest& r) {
   if (!FindLocked(r.playerId)) {
-    Statement(db_,
+    Statement(*this,
               "INSERT INTO accounts (player_id, uid, name, facebook, chips, force_side_shows)"
               " VALUES (?, (SELECT COALESCE(MAX(uid), 100000) + 1 FROM accounts), ?, ?, 0, 0)")
         .Bind(r.playerId).Bind(r.name).Bind(std::string_view(r.facebook ? "1" : "0")).Run();
     MoveLocked(r.playerId, r.startChips, r.startForceSideShows, "signup");
   }
   if (r.facebook)
-    Statement(db_, "UPDATE accounts SET name = ? WHERE player_id = ?")
+    Statement(*this, "UPDATE accounts SET name = ? WHERE player_id = ?")
         .Bind(r.name).Bind(r.playerId).Run();
-  Statement(db_, "UPDATE accounts SET device_id = ? WHERE player_id = ?")
+  Statement(*this, "UPDATE accounts SET device_id = ? WHERE player_id = ?")
       .Bind(r.deviceId).Bind(r.playerId).Run();
-  Statement(db_, "INSERT OR IGNORE INTO devices (player_id, device_id) VALUES (?, ?)")
+  Statement(*this, "INSERT OR IGNORE INTO devices (player_id, device_id) VALUES (?, ?)")
       .Bind(r.playerId).Bind(r.deviceId).Run();
-  auto p = *FindLocked(r.playerId);
-  t.Commit();
-  return p;
+  return *FindLocked(r.playerId);
 }
 
 std::int64_t SqliteLedger::DeviceCount(std::string_view playerId) {
   std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT COUNT(*) FROM devices WHERE player_id = ?");
+  Statement s(*this, "SELECT COUNT(*) FROM devices WHERE player_id = ?");
   s.Bind(playerId);
   s.Step();
   return s.Int(0);
@@ -429,7 +480,7 @@ std::int64_t SqliteLedger::DeviceCount(std::string_view playerId) {
 
 bool SqliteLedger::KnowsDevice(std::string_view playerId, std::string_view deviceId) {
   std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT 1 FROM devices WHERE player_id = ? AND device_id = ?");
+  Statement s(*this, "SELECT 1 FROM devices WHERE player_id = ? AND device_id = ?");
   s.Bind(playerId).Bind(deviceId);
   return s.Step();
 }
@@ -444,8 +495,8 @@ SqliteLedger::Claim SqliteLedger::ClaimReward(std::string_view playerId, std::st
   double last = bonus ? p.lastBonusAt : p.lastVideoAt;
   if (last >= 0 && now - last < interval) return {false, interval - (now - last)};
   MoveLocked(playerId, chips, forceSideShows, bonus ? "daily bonus" : "video reward");
-  Statement(db_, bonus ? "UPDATE accounts SET last_bonus_at = ? WHERE player_id = ?"
-                       : "UPDATE accounts SET last_video_at = ? WHERE player_id = ?")
+  Statement(*this, bonus ? "UPDATE accounts SET last_bonus_at = ? WHERE player_id = ?"
+                         : "UPDATE accounts SET last_video_at = ? WHERE player_id = ?")
       .Bind(now).Bind(playerId).Run();
   t.Commit();
   return {true, interval};
@@ -455,17 +506,17 @@ PurchaseResult SqliteLedger::CreditPurchase(const PurchaseCredit& c) {
   std::lock_guard lock(mutex_);
   Transaction t(*this);
   auto p = RequireLocked(c.playerId);
-  Statement seen(db_, "SELECT 1 FROM receipts WHERE order_id = ?");
+  Statement seen(*this, "SELECT 1 FROM receipts WHERE order_id = ?");
   seen.Bind(c.orderId);
   if (seen.Step()) return {false, p.account.chips, p.account.forceSideShows, false};
-  Statement(db_, "INSERT INTO receipts (order_id, player_id, package_name, chips,"
-                 " force_side_shows) VALUES (?,?,?,?,?)")
+  Statement(*this, "INSERT INTO receipts (order_id, player_id, package_name, chips,"
+                   " force_side_shows) VALUES (?,?,?,?,?)")
       .Bind(c.orderId).Bind(c.playerId).Bind(c.packageName).Bind(c.chips)
       .Bind(c.forceSideShows).Run();
   MoveLocked(c.playerId, c.chips, c.forceSideShows, "purchase");
   bool newVip = !p.account.vip && c.vipThreshold > 0 && c.chips >= c.vipThreshold;
   if (newVip)
-    Statement(db_, "UPDATE accounts SET vip = 1 WHERE player_id = ?").Bind(c.playerId).Run();
+    Statement(*this, "UPDATE accounts SET vip = 1 WHERE player_id = ?").Bind(c.playerId).Run();
   auto after = *FindLocked(c.playerId);
   t.Commit();
   return {true, after.account.chips, after.account.forceSideShows, newVip};
@@ -489,10 +540,10 @@ void SqliteLedger::SetDisplay(std::string_view playerId, const std::optional<std
   Transaction t(*this);
   RequireLocked(playerId);
   if (tempname)
-    Statement(db_, "UPDATE accounts SET tempname = ? WHERE player_id = ?")
+    Statement(*this, "UPDATE accounts SET tempname = ? WHERE player_id = ?")
         .Bind(*tempname).Bind(playerId).Run();
   if (profile)
-    Statement(db_, "UPDATE accounts SET profile = ? WHERE player_id = ?")
+    Statement(*this, "UPDATE accounts SET profile = ? WHERE player_id = ?")
         .Bind(*profile).Bind(playerId).Run();
   t.Commit();
 }
@@ -502,16 +553,16 @@ void SqliteLedger::SetVipDetails(std::string_view playerId, std::string_view mob
   std::lock_guard lock(mutex_);
   Transaction t(*this);
   RequireLocked(playerId);
-  Statement(db_, "UPDATE accounts SET mobile = ?, email = ?, vip_detail = 1 WHERE player_id = ?")
+  Statement(*this, "UPDATE accounts SET mobile = ?, email = ?, vip_detail = 1 WHERE player_id = ?")
       .Bind(mobile).Bind(email).Bind(playerId).Run();
   t.Commit();
 }
 
 Totals SqliteLedger::ChipTotals() {
   std::lock_guard lock(mutex_);
-  Statement s(db_, "SELECT (SELECT COALESCE(SUM(chips),0) FROM accounts),"
-                   " (SELECT COALESCE(SUM(chips),0) FROM moves),"
-                   " (SELECT COALESCE(SUM(chips),0) FROM pot_shares)");
+  Statement s(*this, "SELECT (SELECT COALESCE(SUM(chips),0) FROM accounts),"
+                     " (SELECT COALESCE(SUM(chips),0) FROM moves),"
+                     " (SELECT COALESCE(SUM(chips),0) FROM pot_shares)");
   s.Step();
   return {s.Int(0), s.Int(1), s.Int(2)};
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/ledger/Ledger.h"
@@ -98,6 +99,13 @@ class SqliteLedger final : public Ledger {
   // Creates the account on its first login (with the start credit recorded as a move) and
   // remembers the device of the latest login; returns the profile after the login.
   AccountProfile Login(const LoginRequest& request);
+  // Every login of `logins`, each wearing its profile picture, in one transaction: the server's
+  // bots at each start, one commit for all of them.
+  struct PicturedLogin {
+    LoginRequest login;
+    std::string profile;
+  };
+  void LoginAll(const std::vector<PicturedLogin>& logins);
   std::optional<AccountProfile> FindProfile(std::string_view playerId);
   // Distinct devices the account has logged in from.
   std::int64_t DeviceCount(std::string_view playerId);
@@ -129,6 +137,7 @@ class SqliteLedger final : public Ledger {
   class Statement;
   class Transaction;
 
+  static void MakeNew(const std::filesystem::path& file);
   void CreateSchema();
   void Exec(const char* sql);
   std::int64_t MoveForceSideShows(std::string_view playerId, std::int64_t delta,
@@ -136,14 +145,22 @@ class SqliteLedger final : public Ledger {
   std::int64_t MoveLocked(std::string_view playerId, std::int64_t chipsDelta,
                           std::int64_t forceDelta, std::string_view reason);
   std::optional<AccountProfile> FindLocked(std::string_view playerId);
+  AccountProfile LoginLocked(const LoginRequest& request);
   std::int64_t PotLocked(std::string_view potId);
   std::vector<Payout> RefundPotLocked(std::string_view potId);
   AccountProfile RequireLocked(std::string_view playerId);
 
   void CheckpointLoop(std::filesystem::path file);
 
+  struct KeptStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool lent = false;
+  };
+
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  // By their text; every text is a literal of this file. Under mutex_ like the connection.
+  std::unordered_map<std::string_view, KeptStatement> statements_;
   std::mutex checkpointMutex_;
   std::condition_variable checkpointWake_;
   bool stopping_ = false;

@@ -206,8 +206,9 @@ std::string RestCatalogue::GetGameImages(const JsonValue&) {
 }
 
 // Starts the login session whatever the kind of login. A guest account is its device: a guest
-// login names the device it comes from as the player, and no login enters an account of the
-// other kind or one of the server's bots.
+// login names the device it comes from as the player, a social login comes with the access
+// token the sign-in issued for that very id, and no login enters an account of the other kind
+// or one of the server's bots.
 std::string RestCatalogue::OnUserLogin(const JsonValue& request, std::string* setCookie) {
   const auto& config = context_.config;
   LoginRequest login;
@@ -219,6 +220,14 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request, std::string* se
   login.startChips = config.startChips;
   login.startForceSideShows = config.startForceSideShows;
 
+  if (login.facebook) {
+    const auto owner = context_.socialIdOfToken
+                           ? context_.socialIdOfToken(Text(request, "accessToken"))
+                           : std::nullopt;
+    if (owner != login.playerId)
+      Refuse("Your social login could not be checked. Please log in again.", "Oh Snap!",
+             "socialToken");
+  }
   const std::string& every = config.refuseEveryLogin;
   if (every == "block" || std::ranges::find(config.blockedPlayers, login.playerId) !=
                               config.blockedPlayers.end())

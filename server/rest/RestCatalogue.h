@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,8 @@ struct RestContext {
   std::string baseUrl;            // "https://host:port", no trailing "/"
   std::string socketPort;         // the table socket's port, as text
   std::function<double()> now;    // seconds on a wall clock that survives restarts
+  // The social id an access token of the sign-in was issued for, while it lasts.
+  std::function<std::optional<std::string>(std::string_view token)> socialIdOfToken;
 };
 
 class RestCatalogue {

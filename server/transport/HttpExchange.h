@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kp::server {
 
@@ -16,6 +17,7 @@ struct HttpRequest {
   std::string contentType;
   std::string body;
   std::string cookie;  // the Cookie header as sent, empty when none
+  std::string authorization;  // the Authorization header as sent, empty when none
 
   std::string_view Path() const;
   std::string_view Query() const;
@@ -41,6 +43,7 @@ struct HttpReply {
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
   std::string setCookie;  // a Set-Cookie header to send, empty for none
+  std::vector<std::pair<std::string, std::string>> headers;  // more headers (Location, ...)
 };
 
 // "%XX" decoded; `plusIsSpace` for form bodies. A malformed escape is kept as it is.

@@ -83,11 +83,13 @@ HttpsSession::Response HttpsSession::Answer(const Request& request) {
   view.contentType = std::string(request[http::field::content_type]);
   view.body = request.body();
   view.cookie = std::string(request[http::field::cookie]);
+  view.authorization = std::string(request[http::field::authorization]);
   HttpReply reply = context_.pictures.Handles(view) ? context_.pictures.Answer(view)
                                                     : context_.rest(view);
   Response response(static_cast<http::status>(reply.status), request.version());
   response.set(http::field::content_type, reply.contentType);
   if (!reply.setCookie.empty()) response.set(http::field::set_cookie, reply.setCookie);
+  for (const auto& [name, value] : reply.headers) response.set(name, value);
   response.body() = std::move(reply.body);
   return response;
 }

@@ -77,6 +77,7 @@ void App::Start() {
   engine_ = std::make_unique<Engine>();
   const std::filesystem::path folder =
       options_.dataFolder.empty() ? SettingsStore::DataFolder() : options_.dataFolder;
+  StartServerAside(folder);
   settings_ = std::make_unique<SettingsStore>(folder / "settings.db");
   scenes_ = std::make_unique<SceneManager>(*engine_);
   if (!options_.headless) OpenWindow();
@@ -87,8 +88,21 @@ void App::Start() {
     StartAutoplay(folder);
   else
     StartSession(folder);
+  options_.autoplayOptions.embeddedServer = {};  // the session holds it now
   RegisterScenes();
   scenes_->LoadImmediately(firstScene_);
+}
+
+// The embedded server comes up on a thread of its own while the settings open and the window
+// opens; the session takes it when it starts.
+void App::StartServerAside(const std::filesystem::path& folder) {
+  if (!options_.autoplayOptions.server.empty()) return;
+  std::error_code ignored;  // a folder that cannot be made is the settings store's to report
+  std::filesystem::create_directories(folder, ignored);
+  TableSessionOptions options = options_.autoplayOptions;
+  options.dataFolder = folder;
+  if (options_.slots > 0) options.startChips = kSlotsStartChips;
+  options_.autoplayOptions.embeddedServer = TableSession::StartServerAside(std::move(options));
 }
 
 // A display that is named but cannot be reached (a stale DISPLAY in an ssh session) is no

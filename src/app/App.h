@@ -52,6 +52,7 @@ class App {
 
  private:
   void Start();
+  void StartServerAside(const std::filesystem::path& folder);
   void OpenWindow();
   void StartAutoplay(const std::filesystem::path& folder);
   void StartSession(const std::filesystem::path& folder);
@@ -69,6 +70,9 @@ class App {
   void ReportFirstFrame();
   std::uint64_t Loop();
   int ExitCode() const;
+
+  // Enough for the starting stake of the slots on an account the embedded server makes.
+  static constexpr std::int64_t kSlotsStartChips = 50'000'000;
 
   Options options_;
   std::unique_ptr<Engine> engine_;

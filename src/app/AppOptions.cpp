@@ -29,6 +29,14 @@ void AddAutoplayOptions(CLI::App& cli, AppOptions& o) {
   cli.add_flag("--sit-out", a.sitOut,
                "With --autoplay nobody plays the local seat: the run ends on the menu's "
                "booted-out notice");
+  cli.add_option("--social-login", a.socialLoginName,
+                 "The bot presses the social login and signs in on the provider's page with this "
+                 "display name (no window: over HTTP, as a browser would)");
+  cli.add_flag("--social-login-tamper-state", a.tamperSocialState,
+               "With --social-login: the sign-in comes back with a forged state (for tests)");
+  cli.add_option("--social-login-wait", a.socialLoginSeconds,
+                 "Seconds a social login waits for the browser to come back (default 120)")
+      ->check(CLI::Range(1.0, 3600.0));
   cli.add_option("--buy", a.buy, "With --autoplay: buy this store product once in the menu, before the table");
   cli.add_flag("--stop-after-receipt", a.stopAfterReceipt,
                "With --buy: end the program once the purchase is journalled (for tests)");

@@ -12,6 +12,9 @@
 #include "app/TableBot.h"
 #include "backend/GameContext.h"
 #include "backend/GameManager.h"
+#include "backend/LoadingCanvas.h"
+#include "backend/SettingsKeys.h"
+#include "platform/store/SettingsStore.h"
 #include "lobby/FillMainMenu.h"
 #include "lobby/OpenClosePopup.h"
 #include "net/NetworkManager.h"
@@ -80,6 +83,9 @@ void Autoplay::OnMenu(const MainMenuView& view) {
   }
   if (games_ > 0) return Fail("the table sent the player back to the menu after " +
                               std::to_string(games_) + " games", true);
+  const Label* name = view.menu ? view.menu->profileNameText : nullptr;
+  std::printf("the menu shows the player %s\n", name ? name->text.c_str() : "(no name)");
+  std::fflush(stdout);
   // What the purchase journal holds, a due bonus and a product to buy come before the table.
   economy_->OnMenu(view, [this, view] { ChooseTable(view); });
 }
@@ -130,6 +136,10 @@ void Autoplay::Start() {
   });
   startup_ = std::make_unique<StartupBot>(engine_, scenes_, options_.language,
                                           [this](const std::string& why) { Fail(why, true); });
+  if (!options_.socialLoginName.empty()) startup_->UseSocialLogin();
+  startup_->WatchLogin(
+      [this] { return session_.Context().settings.GetFloat(settings_keys::kFacebook) == 1.f; },
+      [this] { return session_.Context().gameManager->loadingCanvas->IsShown(); });
   session_.Start();
   economy_ = std::make_unique<EconomyRun>(engine_, session_, options_.buy, options_.stopAfterReceipt,
                                            [this](std::string why) { Fail(std::move(why)); });

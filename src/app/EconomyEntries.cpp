@@ -44,8 +44,7 @@ void App::StartSlots(const std::filesystem::path& folder) {
   options.spins = options_.slots;
   options.autoplay = options_.autoplay;
   options.screenshot = options_.screenshotSlots;
-  // Enough for the starting stake of the slots on an account the embedded server makes.
-  options.startChips = 50'000'000;
+  options.startChips = kSlotsStartChips;
   if (window_)
     options.saveScreenshot = [this](const std::filesystem::path& p) { return window_->SaveScreenshot(p); };
   slots_ = std::make_unique<SlotsRun>(*engine_, *scenes_, *settings_, std::move(options));

@@ -19,18 +19,25 @@ namespace {
 
 // When no display answers, SDL falls back to drivers that draw into memory: a window nobody
 // sees, at a table where nobody plays. Unless those were asked for by name, that is no window.
-// Checked before the window exists, so such a driver never loads a GL stack.
-void RefuseInvisibleDisplay() {
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked && *asked) return;
+// Checked before the window exists, so such a driver never loads a GL stack. On success SDL's
+// video stays up, one use counted for the caller to end: the window's own start then finds it
+// running, so the display's connection and input method are opened once, not twice.
+void StartVisibleVideo() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return;
   const char* current = SDL_GetCurrentVideoDriver();
   const std::string driver = current ? current : "";
+  if (driver != "offscreen" && driver != "dummy") return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (driver == "offscreen" || driver == "dummy")
-    throw std::runtime_error("no display answered; SDL offered only its " + driver + " driver");
+  throw std::runtime_error("no display answered; SDL offered only its " + driver + " driver");
 }
+
+// Ends the use StartVisibleVideo counted, however the window's start went.
+struct VideoStarted {
+  ~VideoStarted() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
 
 }  // namespace
 
@@ -43,7 +50,8 @@ GameWindow::GameWindow(Engine& engine, SceneManager& scenes, bool softwareRender
   RenderWindowOptions options;
   options.title = "Kesmarilo";
   options.software = softwareRenderer;
-  RefuseInvisibleDisplay();
+  StartVisibleVideo();
+  const VideoStarted started;
   window_ = std::make_unique<RenderWindow>(engine, scenes, options);
   spdlog::info("window open on {} ({} renderer)", SDL_GetCurrentVideoDriver(),
                window_->IsSoftware() ? "software" : "accelerated");

@@ -17,6 +17,7 @@
 #include "scenes/SlotsScene.h"
 #include "net/NetworkManager.h"
 #include "platform/core/Engine.h"
+#include "platform/bundle/BundleCache.h"
 #include "platform/http/HttpClient.h"
 #include "platform/json/JsonWriter.h"
 #include "platform/scene/Scene.h"
@@ -54,9 +55,11 @@ std::int64_t LastPort(const std::filesystem::path& folder) {
   return port;
 }
 
-Services MakeServices(const TableSessionOptions& options) {
+Services MakeServices(const TableSessionOptions& options, Engine& engine) {
   std::filesystem::create_directories(options.dataFolder);
-  return MakeDesktopServices({options.dataFolder, options.openSystemBrowser, options.analytics});
+  DesktopServiceOptions desktop{options.dataFolder, options.openSystemBrowser, options.analytics};
+  desktop.engine = &engine;
+  return MakeDesktopServices(desktop);
 }
 
 }  // namespace
@@ -82,13 +85,16 @@ TableSession::TableSession(Engine& engine, SceneManager& scenes, SettingsStore& 
       options_(std::move(options)),
       hooks_(std::move(hooks)),
       deployment_(options_.deployment),
-      services_(std::make_unique<Services>(MakeServices(options_))) {}
+      services_(std::make_unique<Services>(MakeServices(options_, engine_))) {}
 
 TableSession::~TableSession() {
   httpPump_.Reset();
   store_.reset();
   context_.reset();
   services_->purchases.reset();  // the store layer asks through the Http
+  bundles_.reset();
+  services_->socialLogin.reset();  // and so do the social login and the headless browser
+  services_->browser.reset();
   http_.reset();
   if (server_) server_->Stop();
 }
@@ -107,28 +113,44 @@ const std::string& TableSession::LocalPlayerId() const {
   return context_->gameManager->localPlayerID;
 }
 
+std::shared_future<std::shared_ptr<server::GameServer>> TableSession::StartServerAside(
+    TableSessionOptions options) {
+  return std::async(std::launch::async, [options = std::move(options)] {
+    return StartEmbeddedServer(options);
+  });
+}
+
 // The server takes the port it had last time when it is free, so that the addresses of its
 // pictures stay the same and a second start finds its picture cache up to date.
-void TableSession::StartServer() {
-  const std::filesystem::path folder = options_.dataFolder / "server";
+std::shared_ptr<server::GameServer> TableSession::StartEmbeddedServer(
+    const TableSessionOptions& options) {
+  const std::filesystem::path folder = options.dataFolder / "server";
   server::ServerConfig config;
-  config.fastPace = options_.fastServer;
-  if (options_.startChips > 0) config.startChips = options_.startChips;
+  config.fastPace = options.fastServer;
+  if (options.startChips > 0) config.startChips = options.startChips;
   config.port = LastPort(folder);
   try {
-    server_ = std::make_unique<server::GameServer>(config, folder);
-    server_->Start();
+    auto server = std::make_shared<server::GameServer>(config, folder);
+    server->Start();
+    return server;
   } catch (const std::exception& e) {
     if (config.port == 0) throw;
     spdlog::info("port {} is taken ({}): the local server takes another", config.port, e.what());
-    server_.reset();
-    config.port = 0;
-    server_ = std::make_unique<server::GameServer>(config, folder);
-    server_->Start();
   }
+  config.port = 0;
+  auto server = std::make_shared<server::GameServer>(config, folder);
+  server->Start();
+  return server;
+}
+
+void TableSession::StartServer() {
+  server_ = options_.embeddedServer.valid() ? options_.embeddedServer.get()
+                                            : StartEmbeddedServer(options_);
+  options_.embeddedServer = {};
+  const std::filesystem::path folder = options_.dataFolder / "server";
   std::ofstream(folder / "last-port") << server_->Port() << '\n';
   const server::ServerFiles& files = server_->Files();
-  deployment_.serverBaseAddress = "https://" + config.publicHost;
+  deployment_.serverBaseAddress = "https://" + server_->Config().publicHost;
   deployment_.port = std::to_string(server_->Port());
   deployment_.cipherKey = files.cipherKey;
   deployment_.cipherIv = files.cipherIv;
@@ -148,6 +170,8 @@ void TableSession::BuildContext() {
   http.caFile = deployment_.caFile;
   http_ = std::make_unique<HttpClient>(http);
   httpPump_ = engine_.AddPump([this] { http_->Pump(); });
+  bundles_ = std::make_unique<BundleCache>(*http_, options_.dataFolder / "bundles");
+  InstallSocialLogin();
   context_ = std::make_unique<GameContext>(engine_, scenes_, settings_, *http_, *services_,
                                            deployment_);
   context_->MakeURL();
@@ -191,6 +215,8 @@ void TableSession::RegisterScenes() {
   menu.onBuilt = [this](const MainMenuView& view) { OnMenuBuilt(view); };
   MainMenuScene::Register(scenes_, *context_, std::move(menu));
   TableScene::Options table;
+  table.bundles = bundles_.get();
+  table.downloadEmojisAtStart = true;
   table.makeSocket = [this] {
     SocketIoSettings settings;
     settings.caFile = deployment_.caFile;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ class GameServer;
 
 class Engine;
 class GameContext;
+class BundleCache;
 class HttpClient;
 class BonusPanel;
 class InAppValues;
@@ -61,6 +63,13 @@ struct TableSessionOptions {
   bool openSystemBrowser = false;  // the window's app opens addresses; headless runs log them
   bool analytics = true;           // events as JSON lines in the data folder
   std::int64_t startChips = 0;     // a new account's chips on the embedded server; 0: its own
+  // The embedded server as StartServerAside started it; empty: Start() starts it.
+  std::shared_future<std::shared_ptr<server::GameServer>> embeddedServer;
+  // Without the system browser: the name typed into the provider's sign-in page (empty: none),
+  // and, for tests, a state tampered with on the way back.
+  std::string socialLoginName;
+  bool tamperSocialState = false;
+  double socialLoginSeconds = 120;  // how long a social login waits for the browser
 };
 
 class TableSession {
@@ -94,6 +103,10 @@ class TableSession {
   // A REST request record: every value a text, in the order given.
   static std::string RequestJson(
       std::initializer_list<std::pair<const char*, std::string>> fields);
+  // Starts the embedded server for `options` on a thread of its own, so that it comes up while
+  // the app does other work (opens its window); a session given it in its options takes it.
+  static std::shared_future<std::shared_ptr<server::GameServer>> StartServerAside(
+      TableSessionOptions options);
   // Starts the server and the context and registers the scenes; loading kFirstScene starts
   // the road. Throws std::exception when the server or the context cannot start.
   void Start();
@@ -112,6 +125,8 @@ class TableSession {
   BonusPanel* Bonus() { return bonus_; }
 
  private:
+  static std::shared_ptr<server::GameServer> StartEmbeddedServer(
+      const TableSessionOptions& options);
   void StartServer();
   void ConfigureServer();
   void BuildContext();
@@ -122,6 +137,9 @@ class TableSession {
   void Fail(const std::string& why);
   void OnTableBuilt(const TableSceneView& view, NetworkManager& net);
   void OnMenuBuilt(const MainMenuView& view);
+  // The social login through the provider's page, and without a system browser the browser
+  // that completes that page (SocialLoginEntries.cpp).
+  void InstallSocialLogin();
   // The store layer, the store and its journal, the menu's bonuses (EconomyEntries.cpp).
   void InstallStore();
   MainMenuHooks EconomyHooks(MainMenuHooks given);
@@ -134,8 +152,12 @@ class TableSession {
   TableSessionOptions options_;
   Hooks hooks_;
   DeploymentSettings deployment_;
-  std::unique_ptr<server::GameServer> server_;
+  std::shared_ptr<server::GameServer> server_;
   std::unique_ptr<HttpClient> http_;
+  // The table's emoji and gift bundles, kept in DATA/bundles.
+  std::unique_ptr<BundleCache> bundles_;
+  std::unique_ptr<HttpClient> browserHttp_;  // the headless browser's, with its own cookies
+  Subscription browserPump_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<GameContext> context_;
   std::unique_ptr<InAppValues> store_;

@@ -57,7 +57,11 @@ void DeploymentSettings::ReadToml(std::string_view toml, std::string_view source
       {"push_app_id", &DeploymentSettings::pushAppId},
       {"download_link", &DeploymentSettings::downloadLink},
       {"short_download_link", &DeploymentSettings::shortDownloadLink},
-      {"store_service", &DeploymentSettings::storeService}};
+      {"store_service", &DeploymentSettings::storeService},
+      {"social_sign_in", &DeploymentSettings::socialSignIn},
+      {"social_token", &DeploymentSettings::socialToken},
+      {"social_graph", &DeploymentSettings::socialGraph},
+      {"social_client_id", &DeploymentSettings::socialClientId}};
   for (const auto& [key, node] : *table) {
     const auto known = std::find_if(std::begin(keys), std::end(keys),
                                     [&name = key](const auto& k) { return name.str() == k.first; });
@@ -100,6 +104,12 @@ void DeploymentSettings::Validate() const {
   Require(storeService.empty() || (storeService.rfind("https://", 0) == 0 &&
                                    IsWebAddress(storeService) && storeService.back() == '/'),
           "the store service must be https://host/.../, not \"" + storeService + "\"");
+  // The code, the verifier and the token travel to these.
+  for (const auto& [address, name] : {std::pair{&socialSignIn, "social_sign_in"},
+                                      std::pair{&socialToken, "social_token"},
+                                      std::pair{&socialGraph, "social_graph"}})
+    Require(address->empty() || (address->rfind("https://", 0) == 0 && IsWebAddress(*address)),
+            std::string(name) + " must be an https address, not \"" + *address + "\"");
 }
 
 }  // namespace kp

@@ -30,17 +30,23 @@ struct DeploymentSettings {
   std::string downloadLink;       // inside the invitation text
   std::string shortDownloadLink;  // inside the private-table invitation
   std::string storeService;       // the store endpoint, ends with '/'; empty: the game server's "/store/"
+  // The social login's provider: its sign-in page, token and graph addresses (https; empty: the
+  // game server's own under "/oauth/") and the client id it knows this app by (the local
+  // server's own by default; not a secret).
+  std::string socialSignIn, socialToken, socialGraph;
+  std::string socialClientId = "kesmarilo";
 
   // Throws DeploymentError naming the first setting that cannot work: a base address that is
   // not https with a host (or ends in '/'), a port that is not 1..65535, a key that is not 32
   // bytes or an IV that is not 16, a web address (site, social page, store page) that is set
-  // but not http(s), or a store service that is set but not https.
+  // but not http(s), or a store service or social-login address that is set but not https.
   void Validate() const;
 
   // Fills the settings found in the [deployment] table of a TOML text, leaving the others as
   // they are; other tables are not looked at. Keys: server, port, cipher_key, cipher_iv, ca_file,
   // support_mail, web_site, social_page, store_page, app_package_id, push_app_id, download_link,
-  // short_download_link, store_service. Throws DeploymentError (naming `source` and the line) for a text that
+  // short_download_link, store_service, social_sign_in, social_token, social_graph,
+  // social_client_id. Throws DeploymentError (naming `source` and the line) for a text that
   // is not TOML, an unknown key or a value that is not a string (the port may be an integer).
   void ReadToml(std::string_view toml, std::string_view source);
   void ReadTomlFile(const std::string& path);
@@ -50,6 +56,15 @@ struct DeploymentSettings {
   // Where the store layer buys: storeService, else the game server's own store.
   std::string StoreService() const {
     return storeService.empty() ? serverBaseAddress + ":" + port + "/store/" : storeService;
+  }
+  // The social-login addresses, the game server's own where none is set.
+  std::string SocialSignIn() const { return SocialOr(socialSignIn, "authorize"); }
+  std::string SocialToken() const { return SocialOr(socialToken, "token"); }
+  std::string SocialGraph() const { return SocialOr(socialGraph, "graph"); }
+
+ private:
+  std::string SocialOr(const std::string& set, const char* own) const {
+    return set.empty() ? serverBaseAddress + ":" + port + "/oauth/" + own : set;
   }
 };
 

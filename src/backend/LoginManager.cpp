@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -13,6 +14,7 @@
 #include "backend/LoadingCanvas.h"
 #include "backend/SettingsKeys.h"
 #include "backend/URL.h"
+#include "platform/crypto/UrlQuery.h"
 #include "platform/json/JsonValue.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ViewElement.h"
@@ -42,23 +44,6 @@ bool ParseFlag(const std::string& text) {
   throw std::invalid_argument("login answer: facebook \"" + text + "\" is not true or false");
 }
 
-std::string EscapeData(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 LoginManager::LoginManager(GameContext& context) : context_(context) {}
@@ -68,20 +53,25 @@ LoginManager::~LoginManager() = default;
 std::string LoginManager::LoginRequest(const std::string& playerID, const std::string& type,
                                        const std::string& facebookType, const std::string& name,
                                        const std::string& deviceID,
-                                       const std::string& notificationID) {
-  return URL::RequestJson({{"playerId", playerID},
-                           {"type", type},
-                           {"type_facebook", facebookType},
-                           {"deviceType", "Android"},
-                           {"notificationID", notificationID == "0" ? "123" : notificationID},
-                           {"name", name},
-                           {"deviceId", deviceID}});
+                                       const std::string& notificationID,
+                                       const std::string& accessToken) {
+  const std::string notification = notificationID == "0" ? "123" : notificationID;
+  std::vector<std::pair<std::string_view, std::string_view>> fields{
+      {"playerId", playerID},
+      {"type", type},
+      {"type_facebook", facebookType},
+      {"deviceType", "Android"},
+      {"notificationID", notification},
+      {"name", name},
+      {"deviceId", deviceID}};
+  if (!accessToken.empty()) fields.emplace_back("accessToken", accessToken);
+  return URL::RequestJson(fields);
 }
 
 std::string LoginManager::SupportMailAddress(std::string_view mailbox, std::string_view deviceId) {
   std::string address = "mailto:" + std::string(mailbox) + "?subject=" +
-                        EscapeData("Account Unblock Request - Device ID : " + std::string(deviceId)) +
-                        "&body=" + EscapeData("");
+                        EscapeQueryValue("Account Unblock Request - Device ID : " + std::string(deviceId)) +
+                        "&body=" + EscapeQueryValue("");
   for (std::size_t at = address.find('+'); at != std::string::npos; at = address.find('+', at))
     address.replace(at, 1, "%20");
   return address;
@@ -149,8 +139,10 @@ void LoginManager::LoginCO(const std::string& playerID, const std::string& type,
   GameManager& gm = *context_.gameManager;
   gm.LogMessage(facebookType == "true" ? "Login Type : Facebook" : "Login Type : Guest");
   URL& url = *context_.url;
-  const std::string request =
-      LoginRequest(playerID, type, facebookType, name, deviceID, gm.pushNotificationID);
+  const auto token =
+      facebookType == "true" ? context_.services.socialLogin->CurrentToken() : std::nullopt;
+  const std::string request = LoginRequest(playerID, type, facebookType, name, deviceID,
+                                           gm.pushNotificationID, token ? token->token : "");
   URL::RequestOptions options;
   options.logTag = "LOGIN ";
   url.Get(url.USER_LOGIN_API, request,

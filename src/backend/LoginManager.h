@@ -40,10 +40,12 @@ class LoginManager {
   // The support mail of a blocked player, through the platform's "mailto:" handler.
   void SendEmail();
 
-  // The "onUserLogin" request record, fields in the order the server reads them.
+  // The "onUserLogin" request record, fields in the order the server reads them; a social
+  // login adds the access token the provider gave, for the server to check the id against.
   static std::string LoginRequest(const std::string& playerID, const std::string& type,
                                   const std::string& facebookType, const std::string& name,
-                                  const std::string& deviceID, const std::string& notificationID);
+                                  const std::string& deviceID, const std::string& notificationID,
+                                  const std::string& accessToken = {});
   // "mailto:" + address + "?subject=" + escaped subject + "&body=", every "+" as "%20".
   static std::string SupportMailAddress(std::string_view mailbox, std::string_view deviceId);
 

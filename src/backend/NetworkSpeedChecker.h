@@ -1,7 +1,7 @@
 #pragma once
 // The signal picture: every frame, the first of its four pictures (strongest first) above
-// 100 KiB/s, the second above 50, the third above 25, else the fourth. A component on the
-// picture's element.
+// 100 KiB/s, the second above 50, the third above 25, else the fourth, which is also shown while
+// the device is offline. A component on the picture's element.
 
 #include <array>
 #include <string>

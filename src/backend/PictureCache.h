@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scene/Picture.h"
+
 namespace kp {
 
 class SettingsStore;
@@ -21,7 +23,7 @@ class SettingsStore;
 class PictureCache {
  public:
   // Larger pictures are refused before anything decodes them.
-  static constexpr int kMaxSide = 4096;
+  static constexpr int kMaxSide = kMaxPictureSide;
 
   PictureCache(std::filesystem::path folder, SettingsStore& settings);
 

@@ -62,6 +62,8 @@ std::string URL::CALLAPI(std::string_view api) const { return BASE_URL() + std::
 
 std::string URL::AssetBundleURL() const { return ASSET_BUNDLE_URL + DEVICE_TYPE; }
 
+std::string URL::BundleFolderURL() const { return BASE_URL() + "velden-images/" + DEVICE_TYPE; }
+
 void URL::DebugPrint(std::string_view message) const {
   if (!context_.gameManager || !context_.gameManager->isDebuging) return;
   if (debugSink)
@@ -95,6 +97,11 @@ std::string URL::TrimNameForSideshow(std::string_view name, std::string_view isL
 
 std::string URL::RequestJson(
     std::initializer_list<std::pair<std::string_view, std::string_view>> fields) {
+  return RequestJson(std::span(fields.begin(), fields.size()));
+}
+
+std::string URL::RequestJson(
+    std::span<const std::pair<std::string_view, std::string_view>> fields) {
   std::string json;
   JsonWriter writer(json);
   writer.BeginObject();

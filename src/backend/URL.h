@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -83,6 +84,9 @@ class URL {
   std::string CALLAPI(std::string_view api) const;
   // ASSET_BUNDLE_URL + DEVICE_TYPE.
   std::string AssetBundleURL() const;
+  // The same folder where the game server serves it, on its own port (ASSET_BUNDLE_URL names
+  // none), as the picture views reach the picture folder: what bundles are downloaded from.
+  std::string BundleFolderURL() const;
 
   // Writes one line to the debug log while GameManager.isDebuging is set.
   void DebugPrint(std::string_view message) const;
@@ -102,6 +106,7 @@ class URL {
   // A request record: a JSON object of text values in the given order.
   static std::string RequestJson(
       std::initializer_list<std::pair<std::string_view, std::string_view>> fields);
+  static std::string RequestJson(std::span<const std::pair<std::string_view, std::string_view>> fields);
 
   using OnFailure = RestFailure;
   using RequestOptions = RestRequestOptions;

@@ -54,8 +54,6 @@ bool IsTableCode(const std::string& code) {
   return std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c); });
 }
 
-std::int64_t WholeNumberOrZero(const std::string& text) { return WholeNumber(text).value_or(0); }
-
 void Open(OpenClosePopup* popup) {
   if (popup) popup->OpenPopup();
 }

@@ -7,7 +7,7 @@
 #include "backend/GameContext.h"
 #include "backend/URL.h"
 #include "net/NetworkManager.h"
-#include "platform/http/DownloadCache.h"
+#include "platform/bundle/BundleCache.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/InputField.h"
 #include "platform/scene/ViewElement.h"
@@ -22,14 +22,6 @@
 #include "table/WireText.h"
 
 namespace kp {
-
-bool IsPlainBundleName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.find("..") != std::string_view::npos) return false;
-  for (unsigned char ch : name)
-    if (ch < 0x20 || ch == 0x7f || ch == '/' || ch == '\\' || ch == ':') return false;
-  return true;
-}
 
 void ChatGiftHandlers::SendMessage(const TableEvent& event) {
   if (!event.Data().IsSuccess()) return;
@@ -113,29 +105,30 @@ void ChatGiftHandlers::FlyGift(std::int64_t itemNumber) {
 void ChatGiftHandlers::DownloadAssetBundle(const std::string& url) {
   GameContext& context = Context();
   if (!context.settings.HasKey(url)) return;
-  if (!IsPlainBundleName(url)) {
+  if (!AssetBundle::IsSafeName(url)) {
     spdlog::warn("emoji bundle name refused: {}", url);
     return;
   }
-  DownloadCache* cache = net.downloadCache;
+  BundleCache* cache = net.bundles;
   if (!cache || !context.url) return;
   DebugPrint("Download Started");
-  const std::string address = context.url->AssetBundleURL() + url;
-  net.www = cache->Fetch(context.http, address, 1, {},
-                         [this, url, alive = net.Owner().Ref()](const HttpResult& result) {
-    if (!alive || !result.ok) return;
+  const std::string address = context.url->BundleFolderURL() + url;
+  net.www = cache->Load(address, 1, {},
+                        [this, alive = net.Owner().Ref()](std::shared_ptr<const AssetBundle> bundle,
+                                                          const std::string&) {
+    if (!alive || !bundle) return;
     DebugPrint("Download Finished");
-    DebugPrint("Download Name " + url);
-    ShowEmoji(url);
+    DebugPrint("Download Name " + bundle->MainName());
+    ShowEmoji(bundle->Main(), bundle->MainName());
   });
 }
 
-void ChatGiftHandlers::ShowEmoji(const std::string& name) {
+void ChatGiftHandlers::ShowEmoji(std::shared_ptr<const Picture> picture, const std::string& name) {
   ViewElement* from = net.firstGiftPos.Get();
   if (!from) return;
   ViewElement& emoji = net.Owner().CreateChild("emoji " + name);
   emoji.SetTag("items_emojis");
-  emoji.AddComponent<Image>().sprite = "emoji:" + name;
+  emoji.AddComponent<Image>().picture = std::move(picture);
   emoji.SetPosition(from->Position());
   emoji.SetLocalScale(0.f);
   Tweens::NewSequence(emoji)

@@ -3,17 +3,15 @@
 // chat bubble on the writer's seat, an emoji on the sender's seat (only from asset bundles
 // already in the download cache), or a gift that flies from the sender's seat to the receiver's.
 
-#include <string_view>
+#include <memory>
+#include <string>
 
 #include "net/HandlerGroup.h"
 
 namespace kp {
 
+struct Picture;
 class ViewElement;
-
-// A bundle name from the server is used as a file and address name only when it is one plain
-// name: not empty, no folder separators, no "..", no control characters.
-bool IsPlainBundleName(std::string_view name);
 
 class ChatGiftHandlers : public HandlerGroup {
  public:
@@ -28,7 +26,7 @@ class ChatGiftHandlers : public HandlerGroup {
  private:
   void FindGiftSeats(const TableEvent& event);
   void FlyGift(std::int64_t itemNumber);
-  void ShowEmoji(const std::string& name);
+  void ShowEmoji(std::shared_ptr<const Picture> picture, const std::string& name);
 };
 
 }  // namespace kp

@@ -39,7 +39,7 @@ class GetPlayersWithPosition;
 class ViewElement;
 class WebView;
 class TableHandlers;
-class DownloadCache;
+class BundleCache;
 
 // "wss://" + host + ":" + port + "/socket.io/?EIO=4&transport=websocket".
 std::string TableSocketAddress(std::string_view host, std::string_view port);
@@ -110,8 +110,8 @@ class NetworkManager : public Component {
   ViewElement* sideshowEffect = nullptr;
   ViewElement* forcesideshowEffect = nullptr;
   ElementRef firstGiftPos, secGiftPos;
-  // The download of the last emoji bundle, from the app's download cache (none: no emojis).
-  DownloadCache* downloadCache = nullptr;
+  // The download of the last emoji bundle, from the app's bundle cache (none: no emojis).
+  BundleCache* bundles = nullptr;
   std::uint64_t www = 0;
 
   PlayerActions actions;

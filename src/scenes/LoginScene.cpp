@@ -9,6 +9,7 @@
 #include "platform/scene/Label.h"
 #include "platform/scene/Scene.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/Services.h"
 #include "scenes/SceneParts.h"
 
 namespace kp {
@@ -52,6 +53,9 @@ void LoginScene::Register(SceneManager& scenes, GameContext& context) {
     social.button->onClick.AddListener([&login] { login.FacebookLogin(); });
     guest.button->onClick.AddListener([&login] { login.GuestLogin(); });
     context.MakeLoginManager().openBlockIDGO = BuildBlockedPopup(root, context).Ref();
+    // Escape while the browser is out gives up the sign-in: the overlay would otherwise stay until
+    // the browser's deadline.
+    scene.SetBackAction([&context] { context.services.socialLogin->CancelLogIn(); });
     login.Begin();
   });
 }

@@ -13,6 +13,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/ViewElement.h"
 #include "platform/socketio/SocketIo.h"
+#include "scenes/BundlePanels.h"
 #include "scenes/TableSceneBuilder.h"
 #include "table/GetPlayersWithPosition.h"
 #include "table/PlayerController.h"
@@ -85,10 +86,11 @@ void BuildTable(Scene& scene, GameContext& context, const TableScene::Options& o
   net.liveButton = view.liveButton ? &view.liveButton->Owner() : nullptr;
   net.sideshowEffect = view.sideshowEffect;
   net.forcesideshowEffect = view.forcesideshowEffect;
-  net.downloadCache = options.downloadCache;
+  net.bundles = options.bundles;
   net.actions.localButtons = view.localButtons;
   net.actions.nonLocalButtons = view.nonLocalButtons;
   TableSceneBuilder::Start(view, &net);
+  BundlePanels::Add(view, context, options.bundles, options.downloadEmojisAtStart);
   BindActionBar(view, net);
   BindPanels(view, net);
   // The back key asks to leave, as the Leave button does.

@@ -12,7 +12,7 @@
 
 namespace kp {
 
-class DownloadCache;
+class BundleCache;
 class GameContext;
 class NetworkManager;
 class SceneManager;
@@ -27,7 +27,9 @@ class TableScene {
 
   struct Options {
     SocketFactory makeSocket;
-    DownloadCache* downloadCache = nullptr;
+    BundleCache* bundles = nullptr;
+    // The emojis not yet downloaded download when the table starts (else at their panel's press).
+    bool downloadEmojisAtStart = false;
     OnBuilt onBuilt;
   };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "backend/NetworkSpeedChecker.h"
+#include "lobby/ViewParts.h"
 #include "platform/core/Color.h"
 #include "platform/core/Vec.h"
 #include "platform/scene/Animator.h"
@@ -30,10 +32,10 @@ namespace {
 
 constexpr Color kFelt = Color::FromBytes(20, 95, 60);
 constexpr Color kRail = Color::FromBytes(70, 40, 20);
-constexpr Color kBackdrop = Color::FromBytes(18, 22, 40);
+using ViewParts::kBackdrop;
 constexpr Color kPanel = Color::FromBytes(20, 20, 30, 220);
-constexpr Color kButton = Color::FromBytes(200, 150, 40);
-constexpr Color kGold = Color::FromBytes(255, 210, 90);
+using ViewParts::kButton;
+using ViewParts::kGold;
 // The pre-selections: light enough to stand out from the backdrop, dark enough for white text.
 constexpr Color kToggle = Color::FromBytes(62, 84, 130);
 // The moves, each its own colour so that a hurried player tells them apart.
@@ -57,76 +59,25 @@ constexpr Vec2 kPictureAt{-62.f, 0.f};
 // The local player's cards (and the See button in their place), clear of the turn ring.
 constexpr Vec2 kOwnCardsAt{0.f, 132.f};
 
-// Keeps a panel's shown state equal to its "isopen" flag, so that a closed panel is hidden.
-class PopupPanel : public Component {
-public:
-    void Awake() override {
-        Animator* animator = Owner().GetComponent<Animator>();
-        animator->onChanged.AddListener([this, animator] {
-            Owner().SetActive(animator->GetBool("isopen"));
-        });
-    }
-};
-
-ViewElement& Node(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {
-    ViewElement& element = parent.CreateChild(std::move(name));
-    element.SetLocalPosition({position.x, position.y, 0.f});
-    element.SetSize(size);
-    return element;
-}
-
-Image& AddImage(ViewElement& element, std::string sprite, Color color = Color::White()) {
-    Image& image = element.AddComponent<Image>();
-    image.sprite = std::move(sprite);
-    image.color = color;
-    return image;
-}
-
-Label& AddLabel(ViewElement& element, std::string text, int fontSize = 20,
-                Color color = Color::White()) {
-    Label& label = element.AddComponent<Label>();
-    label.text = std::move(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    return label;
-}
-
-Label& TextNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
-                std::string text = {}, int fontSize = 20, Color color = Color::White()) {
-    return AddLabel(Node(parent, std::move(name), position, size), std::move(text), fontSize,
-                    color);
-}
+using ViewParts::AddImage;
+using ViewParts::AddLabel;
+using ViewParts::ButtonNode;
+using ViewParts::LabelledButton;
+using ViewParts::Node;
+using ViewParts::OnClick;
+using ViewParts::TextNode;
 
 ViewElement& Hidden(ViewElement& element) {
     element.SetActive(false);
     return element;
 }
 
-struct LabelledButton {
-    Button* button;
-    Label* label;
-};
-
-LabelledButton ButtonNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size,
-                          std::string text, Color color = kButton) {
-    ViewElement& element = Node(parent, std::move(name), position, size);
-    AddImage(element, "ui:button", color);
-    Button& button = element.AddComponent<Button>();
-    Label& label = TextNode(element, "Text", {0.f, 0.f}, size, std::move(text), 20,
-                            Color::Black());
-    return {&button, &label};
-}
-
+// The table's panels are a shade more see-through than the lobby's: the felt shows behind them.
 ViewElement& PopupNode(ViewElement& parent, std::string name, Vec2 position, Vec2 size) {
-    ViewElement& panel = Node(parent, std::move(name), position, size);
-    AddImage(panel, "ui:panel", kPanel);
-    panel.AddComponent<Animator>();
-    panel.AddComponent<PopupPanel>();
-    panel.SetActive(false);
+    ViewElement& panel = ViewParts::PopupNode(parent, std::move(name), position, size);
+    panel.GetComponent<Image>()->color = kPanel;
     return panel;
 }
-
-void OnClick(Button* button, std::function<void()> fn) { button->onClick.AddListener(std::move(fn)); }
 
 // The key that presses a control, and its hint just above the control, clear of its text.
 void KeyHint(ViewElement& control, std::string key, std::string shown) {
@@ -561,6 +512,15 @@ void BuildTopBar(ViewElement& root, TableElements& t, TableSceneView& view) {
     OnClick(view.shareCodeButton, [&t] { t.SharePCode(); });
 }
 
+// The connectivity watch's signal picture, beside the table's buttons at the top right.
+void BuildSignal(ViewElement& root, GameContext& context) {
+    ViewElement& element = Node(root, "Signal", {308.f, 322.f}, {40.f, 32.f});
+    NetworkSpeedChecker& signal = element.AddComponent<NetworkSpeedChecker>(context);
+    signal.sprites = {"signal:4", "signal:3", "signal:2", "signal:1"};
+    signal.networkImage = &AddImage(element, signal.sprites.back());
+    signal.networkImage->raycastTarget = false;
+}
+
 void BuildLeavePanel(ViewElement& root, TableElements& t, TableSceneView& view) {
     ViewElement& panel = PopupNode(root, "LeavePanel", {0.f, 0.f}, {420.f, 200.f});
     TextNode(panel, "Text", {0.f, 40.f}, {400.f, 40.f}, "Leave the table?", 24);
@@ -794,6 +754,7 @@ TableSceneView TableSceneBuilder::Build(ViewElement& root, GameContext& context)
     BuildSideShow(bars, t);
     BuildEffectTemplates(bars, view);
     BuildTopBar(bars, t, view);
+    BuildSignal(bars, context);
 
     ViewElement& panels = Node(root, "Panels", {0.f, 0.f}, {1280.f, 720.f});
     BuildLeavePanel(panels, t, view);

@@ -71,7 +71,7 @@ struct TableSceneView {
 //       whatever face its sprite names, and the face once it is turned further;
 //   "table:backdrop|rail|felt", "chip:stack", "avatar:default",
 //   "badge:dealer|seen|pack|force|joker|glow|win|winner|accept|decline|show|sideshow",
-//   "ui:panel|button|toggle|check|ring|dot|bar|input|bubble|gift|spinner|invite|invite_hi",
+//   "ui:panel|button|toggle|check|ring|dot|bar|input|bubble|gift|spinner|invite|invite_hi|download",
 //   "fx:sparkles|spark|force|gift_<kind>", "gift:<kind>", "emoji:<n>".
 // A closed panel (Animator flag "isopen" false) is hidden. Every slider's bar is an Image whose
 // fill amount follows the slider (the turn ring radially, the countdowns horizontally).

@@ -46,6 +46,14 @@ TEST_F(GameCheckerTest, TheSpeedIsWholeKibPerSecondAndPicksTheSignal) {
   gm->internetSpeed = 60;
   Frames(1);
   EXPECT_EQ(signal.networkImage->sprite, "s1");
+  // Offline, the last measured speed no longer says anything.
+  gm->isConnectedToInternet = false;
+  Frames(1);
+  EXPECT_EQ(signal.networkImage->sprite, "s3");
+  gm->isConnectedToInternet = true;
+  fakes->device->reachability = Reachability::NotReachable;
+  Frames(1);
+  EXPECT_EQ(signal.networkImage->sprite, "s3");
 }
 
 TEST_F(GameCheckerTest, AFailedMeasurementIsOfflineUntilTheNextOneSucceeds) {

@@ -66,8 +66,10 @@ TEST_F(LoginManagerTest, AGuestIsTheDeviceInEveryField) {
   EXPECT_TRUE(gm->loadingCanvas->IsShown());
 
   gm->pushNotificationID = "sub-9";
+  fakes->socialLogin->token = AccessToken{"fb-42", "token", {}};
   login.GuestLoginCO();
   EXPECT_EQ(SentLogin().Root()["notificationID"].ScalarText(), "sub-9");
+  EXPECT_FALSE(SentLogin().Root().Has("accessToken")) << "a guest login carries no social token";
 }
 
 TEST_F(LoginManagerTest, AnAnswerFillsTheGlobalStateAndOpensTheMenu) {
@@ -182,6 +184,7 @@ TEST_F(LoginManagerTest, ASocialLoginSendsTheNetworksIdAndNameAndIsRememberedFor
   EXPECT_EQ(sent.Root()["name"].ScalarText(), "Ravi");
   EXPECT_EQ(sent.Root()["type_facebook"].ScalarText(), "true");
   EXPECT_EQ(sent.Root()["deviceId"].ScalarText(), "fake-device-0001");
+  EXPECT_EQ(sent.Root()["accessToken"].ScalarText(), "token") << "the server checks the id with it";
   AnswerLogin(Answer("TRUE"));
   EXPECT_TRUE(gm->isFacebookLogin);
   EXPECT_EQ(store.GetFloat("Facebook"), 1.f);

@@ -14,6 +14,7 @@ TEST_F(UrlTest, AddressesOfRequestsAndAssets) {
   EXPECT_EQ(url->CALLAPI("getVersion"), "https://game.test:8443/getVersion");
   EXPECT_EQ(url->ASSET_BUNDLE_URL, "https://game.test/velden-images/");
   EXPECT_EQ(url->AssetBundleURL(), "https://game.test/velden-images/Android/");
+  EXPECT_EQ(url->BundleFolderURL(), "https://game.test:8443/velden-images/Android/");
 }
 
 TEST_F(UrlTest, TheEncryptedRecordTravelsRawInTheQuery) {
@@ -199,7 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
         }, true},
         DeploymentCase{"store service", [](DeploymentSettings& d) { d.storeService = "https://pay.test/v1/"; }, true},
         DeploymentCase{"plain http store", [](DeploymentSettings& d) { d.storeService = "http://pay.test/"; }, false},
-        DeploymentCase{"store without slash", [](DeploymentSettings& d) { d.storeService = "https://pay.test/v1"; }, false}),
+        DeploymentCase{"store without slash", [](DeploymentSettings& d) { d.storeService = "https://pay.test/v1"; }, false},
+        DeploymentCase{"social provider", [](DeploymentSettings& d) {
+          d.socialSignIn = "https://id.test/authorize";
+          d.socialToken = "https://id.test/token";
+        }, true},
+        DeploymentCase{"plain http token", [](DeploymentSettings& d) { d.socialToken = "http://id.test/token"; }, false},
+        DeploymentCase{"plain http graph", [](DeploymentSettings& d) { d.socialGraph = "http://id.test/graph"; }, false}),
     [](const testing::TestParamInfo<DeploymentCase>& info) {
       std::string name = info.param.what;
       for (char& c : name)
@@ -232,6 +239,7 @@ app_package_id = "com.example.game"
   EXPECT_EQ(d.supportMail, "kept@example.org");
   EXPECT_EQ(d.StoreAddress(), "https://store.example.org/details?id=com.example.game");
   EXPECT_EQ(d.StoreService(), "https://play.example.org:9443/store/") << "the game server's own";
+  EXPECT_EQ(d.SocialToken(), "https://play.example.org:9443/oauth/token") << "the game server's own";
   EXPECT_NO_THROW(d.Validate());
 }
 

@@ -86,6 +86,8 @@ TEST(StartupRoad, AFreshStartWalksToTheTableAndASecondSkipsTheLanguageAndDownloa
                                         "MainMenuScene", "TableScene"}))
         << "see " << first.Log();
     EXPECT_TRUE(first.WaitForLine(Has("pictures: 24 of 24 downloaded"), 1s)) << first.Log();
+    EXPECT_TRUE(first.WaitForLine(Has("emoji bundles: 12 downloaded, 0 from the cache, 0 failed"), 30s))
+        << first.Log();
     const std::optional<int> status = first.Wait(150s);
     ASSERT_TRUE(status) << "see " << first.Log();
     EXPECT_EQ(*status, 0) << "see " << first.Log();
@@ -96,6 +98,8 @@ TEST(StartupRoad, AFreshStartWalksToTheTableAndASecondSkipsTheLanguageAndDownloa
             (std::vector<std::string>{"LoadingScene", "LoginScene", "MainMenuScene", "TableScene"}))
       << "see " << second.Log();
   EXPECT_TRUE(second.WaitForLine(Has("pictures: 0 of 24 downloaded"), 1s)) << second.Log();
+  EXPECT_TRUE(second.WaitForLine(Has("emoji bundles: 0 downloaded, 12 from the cache, 0 failed"), 30s))
+      << second.Log();
 }
 
 TEST(StartupRoad, ANewerVersionOrMaintenanceStopsAtTheLoadingScene) {

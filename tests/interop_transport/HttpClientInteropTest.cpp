@@ -98,6 +98,34 @@ TEST_F(HttpInterop, GetsTextAndPostsAnEscapedForm) {
             R"("playerData=q8%2B%2FZw%3D%3D%20%26x%3D1&order_id=GPA.12-34%20%E0%A4%9C"})");
 }
 
+// A bearer token goes where it is sent and nowhere a redirect leads; a redirect that is not
+// followed is the answer, as a browser sees it.
+TEST_F(HttpInterop, SendsGivenHeadersAndHandsBackARedirectItWasToldNotToFollow) {
+  auto http = Trusting();
+  HttpOptions bearer;
+  bearer.headers.emplace_back("Authorization", "Bearer T-1");
+  NodePeer other(NodeScript("https-peer.js"),
+                 {"--key", certificates->ServerKey(), "--cert", certificates->ServerCert()});
+  const std::string elsewhere = At(other.WaitListening(), "/authorization");
+  std::optional<HttpResult> own, redirected, seen, plain;
+  http.Get(At(trustedPort, "/authorization"), bearer, [&](const HttpResult& r) { own = r; });
+  http.Get(At(trustedPort, "/redirect?to=" + elsewhere), bearer,
+           [&](const HttpResult& r) { redirected = r; });
+  HttpOptions stay;
+  stay.followRedirects = false;
+  http.Get(At(trustedPort, "/redirect?to=http://127.0.0.1:1/signed-in%3Fcode%3Dc"), stay,
+           [&](const HttpResult& r) { seen = r; });
+  http.Get(At(trustedPort, "/redirect?to=http://127.0.0.1:1/signed-in"), [&](const HttpResult& r) { plain = r; });
+  for (auto* r : {&own, &redirected, &seen, &plain}) ASSERT_TRUE(Wait(http, *r));
+  EXPECT_EQ(own->body, "Bearer T-1");
+  EXPECT_TRUE(redirected->ok) << redirected->reason;
+  EXPECT_EQ(redirected->body, "") << "the token followed a redirect to another host";
+  EXPECT_TRUE(seen->ok) << seen->reason;
+  EXPECT_EQ(seen->status, 303);
+  EXPECT_EQ(seen->location, "http://127.0.0.1:1/signed-in?code=c");
+  EXPECT_FALSE(plain->ok) << "a followed redirect stepped down to plain http";
+}
+
 TEST_F(HttpInterop, DownloadsBytesWithProgressUpToWhole) {
   auto http = Trusting();
   std::optional<HttpResult> bytes;

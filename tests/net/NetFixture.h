@@ -13,7 +13,7 @@
 #include "backend/BackendFixture.h"
 #include "lobby/AudioManager.h"
 #include "net/NetworkManager.h"
-#include "platform/http/DownloadCache.h"
+#include "platform/bundle/BundleCache.h"
 #include "platform/json/JsonValue.h"
 #include "platform/socketio/FakeSocketIo.h"
 #include "scenes/TableScene.h"
@@ -55,7 +55,7 @@ class NetFixture : public BackendFixture {
     gm->type = "limit";
     gm->tblBootedAmount = "100";
     TableScene::Options options;
-    options.downloadCache = &bundles;
+    options.bundles = &bundles;
     options.makeSocket = [this] {
       auto s = std::make_unique<FakeSocketIo>();
       socket = s.get();
@@ -138,7 +138,7 @@ class NetFixture : public BackendFixture {
     Apply(text + "]}");
   }
 
-  DownloadCache bundles{folder / "bundles"};
+  BundleCache bundles{http, folder / "bundles"};
   FakeSocketIo* socket = nullptr;
   NetworkManager* net = nullptr;
   TableSceneView view;

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "backend/LoadingCanvas.h"
+#include "bundle/BundleBytes.h"
+#include "platform/bundle/BundleArchive.h"
 #include "net/ChatGiftHandlers.h"
 #include "net/NetFixture.h"
 #include "net/SideShowStream.h"
@@ -418,8 +420,8 @@ TEST_F(TableTest, EmojisComeOnlyFromMarkedBundlesWithPlainNames) {
   }
   EXPECT_TRUE(http.requests.empty());
   for (std::string_view bad : {"", "..", "a/b", "a\\b", "x..y", "c:evil"})
-    EXPECT_FALSE(IsPlainBundleName(bad)) << bad;
-  EXPECT_TRUE(IsPlainBundleName("emoji_smile"));
+    EXPECT_FALSE(AssetBundle::IsSafeName(bad)) << bad;
+  EXPECT_TRUE(AssetBundle::IsSafeName("emoji_smile"));
 }
 
 // An empty seat has no position and no player: an entry lacking them must not land there.
@@ -442,8 +444,9 @@ TEST_F(TableTest, AMarkedEmojiGrowsOnTheSendersSeatEachTimeItIsSent) {
       R"({"type":"local","firstPerson":"p1","secondPerson":"me","itemNumber":"emoji_smile"})";
   Apply(Response("send_items", {gift}));
   ASSERT_EQ(http.requests.size(), 1u);
-  EXPECT_EQ(http.requests[0].url, url->AssetBundleURL() + "emoji_smile");
-  http.Succeed(http.requests[0].id, "bundle bytes");
+  EXPECT_EQ(http.requests[0].url, url->BundleFolderURL() + "emoji_smile");
+  http.Succeed(http.requests[0].id,
+               BundleArchive::Pack("emoji_smile", {{"emoji_smile", test::PngHeader(96, 96)}}));
   Frame();
   EXPECT_TRUE(Logged("Download Started"));
   EXPECT_TRUE(Logged("Download Finished"));
@@ -451,6 +454,9 @@ TEST_F(TableTest, AMarkedEmojiGrowsOnTheSendersSeatEachTimeItIsSent) {
   std::vector<ViewElement*> shown = scenes.ActiveScene()->Root().FindAllWithTag("items_emojis");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->Position(), Seat(3).Owner().Position());
+  const Image* face = shown[0]->GetComponent<Image>();
+  ASSERT_TRUE(face && face->picture);
+  EXPECT_EQ(face->picture->name, "emoji_smile.png");  // the bundle's picture, not a stand-in
   EXPECT_EQ(shown[0]->LocalScale().x, 0.f);
   Advance(0.3);
   EXPECT_EQ(shown[0]->LocalScale().x, 1.f);

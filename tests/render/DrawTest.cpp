@@ -203,6 +203,34 @@ TEST_F(DrawTest, RichTextHonoursColourTagsAndNeverShowsThem) {
               Differing({0.f, -100.f}, {600.f, 60.f}, kBlack), 40);
 }
 
+// The maintenance countdown's form: the tagged time two line breaks below the label's own text
+// keeps its colour and its size (a share of the label's).
+TEST_F(DrawTest, RichTextKeepsItsLooksAcrossLineBreaks) {
+  ViewElement& e = root_->CreateChild("rich");
+  e.SetSize({620.f, 200.f});
+  Label& label = e.AddComponent<Label>();
+  label.text = "Try again in\n\n<size=130><#FFFF00FF>01h : 02m : 05s</color></size>";
+  label.richText = true;
+  label.fontSize = 24;
+  Draw();
+  float whiteLow = 1e9f, yellowHigh = -1e9f, yellowLow = 1e9f;
+  int yellow = 0;
+  for (float y = -100.f; y < 100.f; y += 1.f)
+    for (float x = -310.f; x < 310.f; x += 1.f) {
+      const Rgba p = At({x, y});
+      if (p.r > 200 && p.g > 200 && p.b > 200) whiteLow = std::min(whiteLow, y);
+      if (p.r > 200 && p.g > 200 && p.b < 80) {
+        ++yellow;
+        yellowHigh = std::max(yellowHigh, y);
+        yellowLow = std::min(yellowLow, y);
+      }
+    }
+  ASSERT_GT(yellow, 100) << "the time lost its colour";
+  EXPECT_GT(whiteLow - yellowHigh, 20.f) << "an empty line lies between the text and the time";
+  EXPECT_GT(yellowHigh - yellowLow, 24.f * 0.7f * 1.1f) << "the time is drawn larger than the text";
+  EXPECT_LT(yellowHigh - yellowLow, 24.f * 2.f) << "the size is a share of the label's";
+}
+
 TEST_F(DrawTest, CardFacesAreRedOrBlackAndTheBackIsPatterned) {
   struct Case {
     const char* sprite;

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "server/TempFolder.h"
+#include "platform/bundle/AssetBundle.h"
 #include "server/bootstrap/AssetMaker.h"
+#include "server/bootstrap/BundleMaker.h"
 
 namespace kp::server {
 namespace {
@@ -75,18 +77,31 @@ TEST(DataFolder, CertificateNamesLocalhostAndLoopback) {
   X509_free(cert);
 }
 
-TEST(AssetMaker, BundlesRoundTripAndTruncationIsRefused) {
-  std::vector<BundleAsset> assets{{"emoji_3", AssetMaker::ProfilePicture(3)}, {"b", "xyz"}};
-  auto bytes = AssetMaker::EncodeBundle(assets);
-  auto back = AssetMaker::DecodeBundle(bytes);
-  ASSERT_EQ(back.size(), 2u);
-  EXPECT_EQ(back[0].name, "emoji_3");
-  EXPECT_EQ(back[0].data.substr(1, 3), "PNG");
-  EXPECT_EQ(back[1].data, "xyz");
-  for (size_t cut : {size_t{0}, size_t{3}, size_t{9}, bytes.size() - 1})
-    EXPECT_THROW(AssetMaker::DecodeBundle(std::string_view(bytes).substr(0, cut)),
-                 std::runtime_error) << cut;
-  EXPECT_THROW(AssetMaker::DecodeBundle(std::string("KPB1\0\0\0\0", 8)), std::runtime_error);
+// Every bundle the server makes opens as a client opens it, with the pictures the table asks for.
+TEST(AssetMaker, BundlesOpenAsTheClientReadsThem) {
+  for (int i = 0; i < BundleMaker::kEmojis; ++i) {
+    const auto emoji = AssetBundle::Open(*AssetMaker::Make("Android/emoji_" + std::to_string(i)));
+    EXPECT_EQ(emoji->MainName(), "emoji_" + std::to_string(i));
+  }
+  const auto gifts = AssetBundle::Open(*AssetMaker::Make("Android/gifts"));
+  for (std::string_view kind : BundleMaker::kGifts) {
+    EXPECT_TRUE(gifts->Find(kind)) << kind;
+    EXPECT_TRUE(gifts->Find(std::string(kind) + "_arrival")) << kind;
+  }
+}
+
+// A bundle kept in the format this server wrote before is made again; others stay.
+TEST(AssetMaker, PreparingTheFolderDropsBundlesOfTheOldFormat) {
+  test::TempFolder folder;
+  const auto images = folder.path() / "images";
+  AssetMaker::PreparePictureFolder(images);
+  DataFolder::WriteFile(images / "Android" / "emoji_3", std::string("KPB1\1\0\0\0", 8), false);
+  DataFolder::WriteFile(images / "Android" / "mine", "dropped in by hand", false);
+  AssetMaker::PreparePictureFolder(images);
+  EXPECT_FALSE(fs::exists(images / "Android" / "emoji_3"));
+  EXPECT_TRUE(fs::exists(images / "Android" / "mine"));
+  ASSERT_TRUE(AssetMaker::MakeMissing(images, "Android/emoji_3"));
+  EXPECT_NO_THROW(AssetBundle::Open(DataFolder::ReadFile(images / "Android" / "emoji_3")));
 }
 
 // Each made name gives its picture and keeps it for the next time; other names give nothing and
@@ -101,8 +116,8 @@ TEST(AssetMaker, MakesKnownPicturesOnceAskedAndNothingElse) {
   };
   const std::vector<Case> cases = {
       {"profile_image_0.png", "\x89PNG"}, {"profile_image_23.png", "\x89PNG"},
-      {"promotional.png", "\x89PNG"},     {"Android/emoji_11", "KPB1"},
-      {"Android/gifts", "KPB1"},          {"profile_image_24.png", nullptr},
+      {"promotional.png", "\x89PNG"},     {"Android/emoji_11", "\x1f\x8b"},
+      {"Android/gifts", "\x1f\x8b"},          {"profile_image_24.png", nullptr},
       {"profile_image_01.png", nullptr},  {"profile_image_.png", nullptr},
       {"profile_image_x.png", nullptr},   {"Android/emoji_12", nullptr},
       {"emoji_3", nullptr},               {"../promotional.png", nullptr},
@@ -119,7 +134,6 @@ TEST(AssetMaker, MakesKnownPicturesOnceAskedAndNothingElse) {
     EXPECT_TRUE(made->starts_with(c.magic));
     EXPECT_EQ(DataFolder::ReadFile(images / c.relative), *made);
   }
-  EXPECT_EQ(AssetMaker::DecodeBundle(*AssetMaker::Make("Android/gifts")).size(), 8u);
 
   // A picture dropped in by hand is never overwritten.
   DataFolder::WriteFile(images / "promotional.png", "mine", false);

@@ -1,8 +1,10 @@
 #include "server/ledger/SqliteLedger.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -69,6 +71,24 @@ TEST(SqliteLedger, LoginCreatesTheAccountOnceAndTracksDevices) {
   EXPECT_EQ(again.deviceId, "phone-2");
   EXPECT_EQ(ledger.DeviceCount("a"), 2);
   EXPECT_NE(ledger.Login(Guest("b")).uid, first.uid);
+}
+
+// The server's bots log in together at each start: the second start credits nobody again.
+TEST(SqliteLedger, LoginAllSignsUpEachOnceWearingItsPicture) {
+  SqliteLedger ledger(":memory:");
+  const std::vector<SqliteLedger::PicturedLogin> bots = {{Guest("a"), "3"}, {Guest("b"), "1"}};
+  ledger.LoginAll(bots);
+  ledger.Debit("a", 400, "boot");
+  ledger.LoginAll(bots);
+  auto a = ledger.FindProfile("a");
+  auto b = ledger.FindProfile("b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->account.chips, 600);
+  EXPECT_EQ(b->account.chips, 1000);
+  EXPECT_EQ(a->account.profile, "3");
+  EXPECT_EQ(b->account.profile, "1");
+  EXPECT_NE(a->uid, b->uid);
+  ExpectConserved(ledger);
 }
 
 TEST(SqliteLedger, ConcurrentMovesKeepEveryChip) {
@@ -156,6 +176,27 @@ TEST(SqliteLedger, RestartKeepsEveryAccount) {
   EXPECT_EQ(b->account.profile, "4");
   EXPECT_TRUE(b->vipDetail);
   ExpectConserved(reopened);
+}
+
+// A first start cut short while it made the file leaves only its part-made copy behind: the
+// next start makes the file afresh, in WAL mode, and the copy goes.
+TEST(SqliteLedger, AFileMadeHalfWayIsMadeAgainInWalMode) {
+  test::TempFolder folder;
+  auto file = folder.path() / "accounts.sqlite";
+  auto part = file;
+  part += ".new";
+  std::ofstream(part) << "SQLite format 3 cut short";
+  SqliteLedger(file).Login(Guest("a"));
+  EXPECT_FALSE(std::filesystem::exists(part));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* mode = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "wal");
+  sqlite3_finalize(mode);
+  sqlite3_close(db);
+  EXPECT_EQ(SqliteLedger(file).Find("a")->chips, 1000);
 }
 
 TEST(SqliteLedger, HostileTextIsStoredAsText) {

@@ -63,7 +63,7 @@ class SlotsTest : public BackendFixture {
 
   // The stake the last spin request asked for.
   std::string LastStake() const {
-    const std::string& u = SpinRequests().back().url;
+    const std::string u = SpinRequests().back().url;
     JsonDocument doc = JsonDocument::Parse(gm->security->Decrypt(u.substr(u.find("?id=") + 4)));
     return doc.Root()["amount"].ScalarText();
   }

@@ -155,6 +155,8 @@ int ChildProcess::Reap() {
   rusage usage{};
   wait4(pid_, &status_, 0, &usage);
   peakResidentKiB_ = usage.ru_maxrss;
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  cpuSeconds_ = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   if (pidfd_ >= 0) close(pidfd_);
   pidfd_ = -1;
   pid_ = -1;

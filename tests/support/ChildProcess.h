@@ -59,6 +59,8 @@ class ChildProcess {
   bool Running() const { return pid_ > 0; }
   // Peak resident memory of the child in KiB, once it has been reaped.
   long PeakResidentKiB() const { return peakResidentKiB_; }
+  // User plus system CPU time of the child, once it has been reaped.
+  double CpuSeconds() const { return cpuSeconds_; }
   pid_t Pid() const { return pid_; }
   const std::filesystem::path& Log() const { return options_.log; }
 
@@ -73,6 +75,7 @@ class ChildProcess {
   int pidfd_ = -1;
   int status_ = -1;
   long peakResidentKiB_ = 0;
+  double cpuSeconds_ = 0;
   std::thread reader_;
   std::mutex mutex_;
   std::condition_variable grew_;

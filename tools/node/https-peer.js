@@ -6,6 +6,8 @@
 //   GET /error -> 500 "server broke"   GET /bytes?n=N -> N bytes (i % 251), with a length
 //   GET /set-cookie?c=<Set-Cookie header> -> 200, that header set
 //   GET or POST /cookie... -> 200, the request's Cookie header ("" when none)
+//   GET /authorization -> 200, the request's Authorization header ("" when none)
+//   GET /redirect?to=<address> -> 303 to that address
 const fs = require('fs');
 const https = require('https');
 
@@ -37,6 +39,14 @@ const server = https.createServer({ key: fs.readFileSync(option('key')), cert: f
       if (url.pathname.startsWith('/cookie')) {
         response.writeHead(200, { 'Content-Type': 'text/plain' });
         return response.end(request.headers.cookie ?? '');
+      }
+      if (url.pathname === '/authorization') {
+        response.writeHead(200, { 'Content-Type': 'text/plain' });
+        return response.end(request.headers.authorization ?? '');
+      }
+      if (url.pathname === '/redirect') {
+        response.writeHead(303, { Location: url.searchParams.get('to') });
+        return response.end();
       }
       if (url.pathname === '/error') {
         response.writeHead(500, { 'Content-Type': 'text/plain' });

@@ -58,6 +58,7 @@ struct MixerAudioPlayer::Channel {
 MixerAudioPlayer::MixerAudioPlayer() { OpenDevice(); }
 
 MixerAudioPlayer::~MixerAudioPlayer() {
+  if (audioWithoutDevice_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (!device_) return;
   Mix_HaltChannel(-1);
   channels_.clear();
@@ -78,7 +79,9 @@ void MixerAudioPlayer::OpenDevice() {
   }
   if (Mix_OpenAudio(kRequestedRate, MIX_DEFAULT_FORMAT, 2, kChunkFrames) != 0) {
     SayNoDeviceOnce(Mix_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // SDL's audio stays up until the player ends: ending it here waits out the sleep of its
+    // device watch (ALSA's: up to 100 ms), which would hold up the first frame.
+    audioWithoutDevice_ = true;
     mixerTaken = false;
     return;
   }

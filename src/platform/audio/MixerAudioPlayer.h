@@ -58,6 +58,7 @@ class MixerAudioPlayer final : public AudioPlayer {
   const Channel* Find(std::string_view name) const;
 
   bool device_ = false;
+  bool audioWithoutDevice_ = false;  // SDL's audio started, but no device opened
   int rate_ = 0;
   unsigned short format_ = 0;
   int outputs_ = 0;

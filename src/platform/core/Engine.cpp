@@ -46,6 +46,8 @@ std::uint64_t Engine::RunRealtime(std::uint64_t maxFrames, std::function<bool()>
     last = now;
     Step(dt > kLongestFrame ? kLongestFrame : dt);
     ++frames;
+    // Nothing follows the last frame, so its interval is not waited out.
+    if (quitRequested_ || frames == maxFrames) break;
     std::this_thread::sleep_until(next);
     next += kFrame;
     if (Clock::now() > next + kFrame) next = Clock::now() + kFrame;

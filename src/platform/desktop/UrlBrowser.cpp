@@ -20,7 +20,7 @@ bool UrlBrowser::Open(std::string_view address) {
                  address.size());
     return false;
   }
-  spdlog::info("browser: {}", address);
+  spdlog::info("browser: {}", LoggedAddress(address));
   return open_ && open_(std::string(address));
 }
 

@@ -106,10 +106,15 @@ void DownloadCache::Store(const std::string& url, std::uint32_t version, const s
   }
 }
 
+void DownloadCache::Remove(const std::string& url, std::uint32_t version) {
+  std::error_code ignored;
+  fs::remove(FileOf(url, version), ignored);
+}
+
 HttpRequestId DownloadCache::Fetch(Http& http, const std::string& url, std::uint32_t version,
                                    HttpProgress progress, HttpCallback done) {
   if (auto bytes = Load(url, version)) {
-    return http.Deliver({true, 200, std::move(*bytes), {}},
+    return http.Deliver({true, 200, std::move(*bytes), {}, {}},
                         [progress = std::move(progress), done = std::move(done)](const HttpResult& r) {
                           if (progress) progress(1.0);
                           if (done) done(r);

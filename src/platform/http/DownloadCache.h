@@ -22,6 +22,8 @@ class DownloadCache {
   std::optional<std::string> Load(const std::string& url, std::uint32_t version) const;
   void Store(const std::string& url, std::uint32_t version, const std::string& bytes);
   std::optional<std::uint32_t> CachedVersion(const std::string& url) const;
+  // Forgets a kept file that turned out unusable; nothing happens when there is none.
+  void Remove(const std::string& url, std::uint32_t version);
 
   // Answers from the cache when `version` is kept (through http.Deliver, so inside the next
   // http.Pump() like a download); else downloads through `http`, stores a successful answer and then answers. `done` gets the

@@ -5,10 +5,10 @@
 namespace kp {
 
 HttpRequestId FakeHttp::Record(Method method, const std::string& url, HttpFields fields,
-                               HttpCallback done, HttpProgress progress) {
+                               HttpCallback done, HttpProgress progress, HttpOptions options) {
   const HttpRequestId id = entries.size() + 1;
   entries.push_back({std::move(done), std::move(progress)});
-  requests.push_back({id, method, url, std::move(fields)});
+  requests.push_back({id, method, url, std::move(fields), std::move(options)});
   return id;
 }
 
@@ -19,6 +19,16 @@ HttpRequestId FakeHttp::Get(const std::string& url, HttpCallback done) {
 HttpRequestId FakeHttp::PostForm(const std::string& url, const HttpFields& fields,
                                  HttpCallback done) {
   return Record(Method::PostForm, url, fields, std::move(done), {});
+}
+
+HttpRequestId FakeHttp::Get(const std::string& url, const HttpOptions& options,
+                             HttpCallback done) {
+  return Record(Method::Get, url, {}, std::move(done), {}, options);
+}
+
+HttpRequestId FakeHttp::PostForm(const std::string& url, const HttpFields& fields,
+                                 const HttpOptions& options, HttpCallback done) {
+  return Record(Method::PostForm, url, fields, std::move(done), {}, options);
 }
 
 HttpRequestId FakeHttp::GetBytes(const std::string& url, HttpProgress progress,
@@ -56,11 +66,11 @@ void FakeHttp::Answer(HttpRequestId id, HttpResult result) {
 }
 
 void FakeHttp::Succeed(HttpRequestId id, std::string body, long status) {
-  Answer(id, {true, status, std::move(body), {}});
+  Answer(id, {true, status, std::move(body), {}, {}});
 }
 
 void FakeHttp::Fail(HttpRequestId id, std::string reason, long status) {
-  Answer(id, {false, status, {}, std::move(reason)});
+  Answer(id, {false, status, {}, std::move(reason), {}});
 }
 
 void FakeHttp::Progress(HttpRequestId id, double fraction) {

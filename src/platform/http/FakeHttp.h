@@ -19,6 +19,7 @@ class FakeHttp : public Http {
     Method method = Method::Get;
     std::string url;
     HttpFields fields;
+    HttpOptions options;
     bool answered = false;
     bool cancelled = false;
   };
@@ -27,6 +28,9 @@ class FakeHttp : public Http {
   HttpRequestId PostForm(const std::string& url, const HttpFields& fields,
                          HttpCallback done) override;
   HttpRequestId GetBytes(const std::string& url, HttpProgress progress, HttpCallback done) override;
+  HttpRequestId Get(const std::string& url, const HttpOptions& options, HttpCallback done) override;
+  HttpRequestId PostForm(const std::string& url, const HttpFields& fields,
+                         const HttpOptions& options, HttpCallback done) override;
   HttpRequestId Deliver(HttpResult result, HttpCallback done) override;
   void Cancel(HttpRequestId id) override;
   void Pump() override;
@@ -55,7 +59,7 @@ class FakeHttp : public Http {
     double fraction = 0;
   };
   HttpRequestId Record(Method method, const std::string& url, HttpFields fields, HttpCallback done,
-                       HttpProgress progress);
+                       HttpProgress progress, HttpOptions options = {});
   Request& Find(HttpRequestId id);
 
   std::vector<Entry> entries;  // by id - 1

@@ -18,12 +18,21 @@ struct HttpResult {
   long status = 0;     // the HTTP status, 0 when no answer came
   std::string body;    // text or bytes, exactly as received (also the body of an error status)
   std::string reason;  // empty when ok; else what went wrong, readable
+  std::string location;  // the target of a redirect that was asked not to be followed
 };
 
 using HttpRequestId = std::uint64_t;
 using HttpCallback = std::function<void(const HttpResult&)>;
 using HttpProgress = std::function<void(double fraction)>;  // 0 to 1; 0 while the size is unknown
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
+
+// What a request carries beyond its address and form.
+struct HttpOptions {
+  HttpFields headers;  // "Authorization", "Cookie", ...: sent as given
+  // False: a redirect is the answer itself (ok, with its status and `location`), as a browser
+  // sees it before it goes on; the address may then lead anywhere, plain http included.
+  bool followRedirects = true;
+};
 
 class Http {
  public:
@@ -35,6 +44,10 @@ class Http {
                                  HttpCallback done) = 0;
   virtual HttpRequestId GetBytes(const std::string& url, HttpProgress progress,
                                  HttpCallback done) = 0;
+  virtual HttpRequestId Get(const std::string& url, const HttpOptions& options,
+                            HttpCallback done) = 0;
+  virtual HttpRequestId PostForm(const std::string& url, const HttpFields& fields,
+                                 const HttpOptions& options, HttpCallback done) = 0;
   // Answers `done` with `result` inside the next Pump(), as a request would be answered: for
   // answers that need no network (a cached download).
   virtual HttpRequestId Deliver(HttpResult result, HttpCallback done) = 0;

@@ -1,9 +1,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <curl/curl.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 #include <spdlog/spdlog.h>
 
 #include <ctime>
@@ -14,40 +12,29 @@
 #include <unordered_set>
 
 #include "platform/http/CookieList.h"
+#include "platform/http/TrustStore.h"
 
 namespace kp {
 namespace {
 
-struct CertificateList {
-  std::vector<X509*> certificates;
-  ~CertificateList() {
-    for (auto* certificate : certificates) X509_free(certificate);
-  }
-};
-
-// The configured CA file, read once: a file that cannot be used is a configuration error when the
-// client is made, not a failure of some later request.
-std::shared_ptr<CertificateList> ReadCaFile(const std::string& path) {
-  auto list = std::make_shared<CertificateList>();
-  if (path.empty()) return list;
-  BIO* file = BIO_new_file(path.c_str(), "r");
-  if (!file) throw std::runtime_error("the CA file " + path + " cannot be read");
-  while (X509* certificate = PEM_read_bio_X509(file, nullptr, nullptr, nullptr)) {
-    list->certificates.push_back(certificate);
-  }
-  BIO_free(file);
-  if (list->certificates.empty()) {
-    throw std::runtime_error("the CA file " + path + " holds no PEM certificate");
-  }
-  return list;
+// Every connection verifies against the one store (in place of the one curl would read for it).
+CURLcode UseTrustStore(CURL*, void* sslContext, void* user) {
+  X509_STORE* store = static_cast<TrustStore*>(user)->Get();
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
+  return CURLE_OK;
 }
 
-// Adds the configured CAs to the system's store that curl has loaded into the TLS context.
-CURLcode TrustExtraAuthorities(CURL*, void* sslContext, void* user) {
-  auto* list = static_cast<CertificateList*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  for (auto* certificate : list->certificates) X509_STORE_add_cert(store, certificate);
-  return CURLE_OK;
+// Where this libcurl was built to find the system's authorities: a bundle file and a folder.
+std::pair<std::string, std::string> SystemAuthorities() {
+  CURL* probe = curl_easy_init();
+  if (!probe) throw std::runtime_error("libcurl cannot make a request");
+  char* file = nullptr;
+  char* folder = nullptr;
+  curl_easy_getinfo(probe, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(probe, CURLINFO_CAPATH, &folder);
+  std::pair<std::string, std::string> found{file ? file : "", folder ? folder : ""};
+  curl_easy_cleanup(probe);
+  return found;
 }
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -72,6 +59,8 @@ struct HttpClient::Impl {
     CURL* easy = nullptr;
     std::string body;
     std::string postData;
+    curl_slist* headers = nullptr;
+    bool followRedirects = true;
     HttpCallback done;
     HttpProgress progress;
     double reported = -1;
@@ -85,9 +74,11 @@ struct HttpClient::Impl {
     HttpProgress progress;  // still owed its last step: the size was unknown until the end
   };
 
-  explicit Impl(HttpSettings settings)
-      : settings(std::move(settings)), authorities(ReadCaFile(this->settings.caFile)) {
+  explicit Impl(HttpSettings settings) : settings(std::move(settings)) {
     InitCurlOnce();
+    auto [systemFile, systemFolder] = SystemAuthorities();
+    trust = std::make_unique<TrustStore>(this->settings.caFile, std::move(systemFile),
+                                         std::move(systemFolder));
     multi = curl_multi_init();
     if (!multi) throw std::runtime_error("libcurl cannot make a multi handle");
     // One thread uses every handle, so the share needs no lock functions.
@@ -99,15 +90,20 @@ struct HttpClient::Impl {
   ~Impl() {
     for (auto& [id, transfer] : running) {
       curl_multi_remove_handle(multi, transfer->easy);
-      curl_easy_cleanup(transfer->easy);
+      Release(*transfer);
     }
     curl_multi_cleanup(multi);
     curl_share_cleanup(cookies);
   }
 
   HttpRequestId Start(const std::string& url, HttpCallback done, HttpProgress progress,
-                      std::string* postData);
+                      std::string* postData, const HttpOptions& options = {});
   void Configure(Transfer& transfer, const std::string& url);
+  static void ApplyOptions(Transfer& transfer, const HttpOptions& options);
+  static void Release(Transfer& transfer) {
+    curl_easy_cleanup(transfer.easy);
+    curl_slist_free_all(transfer.headers);
+  }
   struct Step {
     HttpRequestId id;
     double fraction;
@@ -119,7 +115,7 @@ struct HttpClient::Impl {
   void Cancel(HttpRequestId id);
 
   HttpSettings settings;
-  std::shared_ptr<CertificateList> authorities;
+  std::unique_ptr<TrustStore> trust;
   CURLM* multi = nullptr;
   CURLSH* cookies = nullptr;
   HttpRequestId nextId = 1;
@@ -144,10 +140,10 @@ void HttpClient::Impl::Configure(Transfer& transfer, const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!authorities->certificates.empty()) {
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, TrustExtraAuthorities);
-    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, authorities.get());
-  }
+  curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
+  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trust.get());
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.connectTimeout.count()));
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.stallTimeout.count()));
@@ -157,8 +153,17 @@ void HttpClient::Impl::Configure(Transfer& transfer, const std::string& url) {
   curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // the engine on, with nothing read from disk
 }
 
+void HttpClient::Impl::ApplyOptions(Transfer& transfer, const HttpOptions& options) {
+  for (const auto& [name, value] : options.headers)
+    transfer.headers = curl_slist_append(transfer.headers, (name + ": " + value).c_str());
+  if (transfer.headers) curl_easy_setopt(transfer.easy, CURLOPT_HTTPHEADER, transfer.headers);
+  transfer.followRedirects = options.followRedirects;
+  if (!options.followRedirects) curl_easy_setopt(transfer.easy, CURLOPT_FOLLOWLOCATION, 0L);
+}
+
 HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
-                                      HttpProgress progress, std::string* postData) {
+                                      HttpProgress progress, std::string* postData,
+                                      const HttpOptions& options) {
   auto transfer = std::make_unique<Transfer>();
   transfer->id = nextId++;
   transfer->done = std::move(done);
@@ -166,6 +171,7 @@ HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
   transfer->easy = curl_easy_init();
   if (!transfer->easy) throw std::runtime_error("libcurl cannot make a request");
   Configure(*transfer, url);
+  ApplyOptions(*transfer, options);
   if (postData) {
     transfer->postData = std::move(*postData);
     curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDSIZE,
@@ -173,7 +179,7 @@ HttpRequestId HttpClient::Impl::Start(const std::string& url, HttpCallback done,
     curl_easy_setopt(transfer->easy, CURLOPT_POSTFIELDS, transfer->postData.c_str());
   }
   if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-    curl_easy_cleanup(transfer->easy);
+    Release(*transfer);
     throw std::runtime_error("libcurl cannot start a request");
   }
   const auto id = transfer->id;
@@ -189,6 +195,11 @@ HttpResult HttpClient::Impl::ResultOf(Transfer& transfer, CURLcode code) {
     result.reason = curl_easy_strerror(code);
     if (transfer.error[0]) result.reason += std::string(": ") + transfer.error;
     result.status = 0;
+  } else if (!transfer.followRedirects && result.status >= 300 && result.status <= 399) {
+    char* target = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &target);
+    if (target) result.location = target;
+    result.ok = true;
   } else if (result.status < 200 || result.status > 299) {
     result.reason = "HTTP status " + std::to_string(result.status);
   } else {
@@ -228,7 +239,7 @@ std::vector<HttpClient::Impl::Finished> HttpClient::Impl::CollectFinished() {
     if (result.ok && transfer->progress && transfer->reported != 1.0) owed = transfer->progress;
     finished.push_back({transfer->id, std::move(result), std::move(transfer->done), std::move(owed)});
     curl_multi_remove_handle(multi, transfer->easy);
-    curl_easy_cleanup(transfer->easy);
+    Release(*transfer);
     running.erase(transfer->id);
   }
   return finished;
@@ -240,7 +251,7 @@ void HttpClient::Impl::Cancel(HttpRequestId id) {
   const auto found = running.find(id);
   if (found == running.end()) return;
   curl_multi_remove_handle(multi, found->second->easy);
-  curl_easy_cleanup(found->second->easy);
+  Release(*found->second);
   running.erase(found);
 }
 
@@ -252,8 +263,18 @@ HttpRequestId HttpClient::Get(const std::string& url, HttpCallback done) {
   return impl->Start(url, std::move(done), {}, nullptr);
 }
 
+HttpRequestId HttpClient::Get(const std::string& url, const HttpOptions& options,
+                             HttpCallback done) {
+  return impl->Start(url, std::move(done), {}, nullptr, options);
+}
+
 HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fields,
                                    HttpCallback done) {
+  return PostForm(url, fields, {}, std::move(done));
+}
+
+HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fields,
+                                   const HttpOptions& options, HttpCallback done) {
   std::string body;
   for (const auto& [name, value] : fields) {
     char* escapedName = curl_easy_escape(nullptr, name.data(), static_cast<int>(name.size()));
@@ -265,7 +286,7 @@ HttpRequestId HttpClient::PostForm(const std::string& url, const HttpFields& fie
     curl_free(escapedName);
     curl_free(escapedValue);
   }
-  return impl->Start(url, std::move(done), {}, &body);
+  return impl->Start(url, std::move(done), {}, &body, options);
 }
 
 HttpRequestId HttpClient::GetBytes(const std::string& url, HttpProgress progress,

@@ -33,6 +33,9 @@ class HttpClient : public Http {
   HttpRequestId PostForm(const std::string& url, const HttpFields& fields,
                          HttpCallback done) override;
   HttpRequestId GetBytes(const std::string& url, HttpProgress progress, HttpCallback done) override;
+  HttpRequestId Get(const std::string& url, const HttpOptions& options, HttpCallback done) override;
+  HttpRequestId PostForm(const std::string& url, const HttpFields& fields,
+                         const HttpOptions& options, HttpCallback done) override;
   HttpRequestId Deliver(HttpResult result, HttpCallback done) override;
   void Cancel(HttpRequestId id) override;
   void Pump() override;

@@ -1,9 +1,9 @@
 #pragma once
 // The few tags a label with the rich-text flag may carry: <b>..</b>, <i>..</i> (drawn upright),
 // <color=#rrggbb[aa]>, its short form <#rrggbb[aa]> or <color=name>..</color>, and
-// <size=n>..</size>. A text is cut into runs
-// of one look; anything that only looks like a tag (an unknown name, a lone '<') stays text,
-// so a player's chat line is never eaten.
+// <size=n>..</size> (drawn at n per cent of the label's size, as the game's texts mean it). A
+// text is cut into runs of one look, which line breaks do not end; anything that only looks
+// like a tag (an unknown name, a lone '<') stays text, so a player's chat line is never eaten.
 
 #include <optional>
 #include <string>

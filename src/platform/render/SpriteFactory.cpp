@@ -394,6 +394,28 @@ void PaintCardBack(PixelCanvas& c) {
   c.Fill(Ring(Box(c, inset + 2.f, r * 0.5f), 0.6f), kGold.WithAlpha(0.9f));
 }
 
+// ---------------------------------------------------------------- connectivity
+
+// The signal picture: four bars rising left to right, the first `lit` of them in the colour of
+// the level (green when strong, amber, red when weak), the rest faint.
+void PaintSignal(PixelCanvas& c, int lit) {
+  const float w = W(c);
+  const float h = H(c);
+  const float pitch = w / 4;
+  const float half = pitch * 0.34f;
+  const Color colour = lit >= 3 ? Color::FromBytes(80, 205, 110)
+                       : lit == 2 ? Color::FromBytes(245, 190, 60)
+                                  : Color::FromBytes(230, 70, 60);
+  for (int bar = 0; bar < 4; ++bar) {
+    const float top = h * (0.7f - 0.22f * static_cast<float>(bar));
+    const float cx = pitch * (static_cast<float>(bar) + 0.5f);
+    const float cy = (top + h) / 2;
+    c.Fill([=](float x, float y) {
+      return RoundedRectDistance(x, y, cx, cy, half, (h - top) / 2 - 0.5f, half * 0.4f);
+    }, bar < lit ? colour : Grey(0.75f, 0.35f));
+  }
+}
+
 // ---------------------------------------------------------------- badges
 
 struct PillLook {
@@ -411,6 +433,17 @@ constexpr std::array<PillLook, 7> kPills = {{
     {"force", Color::FromBytes(230, 100, 30), "FORCE S.SHOW"},
     {"winner", Color::FromBytes(245, 195, 70), "WINNER"},
 }};
+
+// An arrow down into a tray: the download button.
+void PaintDownload(PixelCanvas& c) {
+  const float cx = W(c) / 2, s = Small(c), top = H(c) * 0.46f, tip = H(c) * 0.74f, half = s * 0.24f;
+  c.Fill([=](float x, float y) { return SegmentDistance(x, y, cx, H(c) * 0.12f, cx, top + 1.f, s * 0.08f); },
+         Color::White());
+  c.Fill([=](float x, float y) { return std::max(top - y, std::fabs(x - cx) - half * (tip - y) / (tip - top)); },
+         Color::White());
+  c.Fill([=](float x, float y) { return SegmentDistance(x, y, W(c) * 0.16f, H(c) * 0.88f, W(c) * 0.84f, H(c) * 0.88f, s * 0.05f); },
+         Color::White());
+}
 
 }  // namespace
 
@@ -579,7 +612,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
     return true;
   }
   using Painter = void (*)(PixelCanvas&);
-  static constexpr std::array<std::pair<std::string_view, Painter>, 22> kPainters = {{
+  static constexpr std::array<std::pair<std::string_view, Painter>, 23> kPainters = {{
       {"table:backdrop", PaintBackdrop},
       {"table:rail", PaintRail},
       {"table:felt", PaintFelt},
@@ -588,6 +621,7 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
       {"ui:seat", PaintSeat},
       {"ui:toggle", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) * 0.3f), Color::White()); }},
       {"ui:bar", [](PixelCanvas& c) { c.Fill(Box(c, 0.f, H(c) / 2), Color::White()); }},
+      {"ui:download", PaintDownload},
       {"ui:input", [](PixelCanvas& c) {
          c.Fill(Box(c, 0.f, H(c) * 0.2f), Grey(0.6f));
          c.Fill(Box(c, 1.5f, H(c) * 0.2f - 1.5f), Color::White());
@@ -618,6 +652,10 @@ bool SpriteFactory::Paint(std::string_view name, PixelCanvas& c) {
       paint(c);
       return true;
     }
+  if (StartsWith(name, "signal:") && name.size() == 8 && name[7] >= '1' && name[7] <= '4') {
+    PaintSignal(c, name[7] - '0');
+    return true;
+  }
   if (name == "avatar:default") {
     PaintAvatar(c);
     return true;

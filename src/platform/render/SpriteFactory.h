@@ -1,9 +1,10 @@
 #pragma once
 // The build's named sprites, all painted in code: card faces ("card:heart-ace") and the card
 // back, the slots reels ("reel:heart", thirteen faces in a strip), the table (backdrop, rail, felt), badges, buttons and panels, effects, gifts, emojis,
-// chips and the avatar placeholder. A sprite is painted at the size it is drawn, so its edges
-// and texts stay sharp; most are white or grey so that the image's colour tints them, the way
-// the scenes pick their colours. Pure painting: caching is the SpriteAtlas's business.
+// chips, the avatar placeholder and the signal picture ("signal:1" to "signal:4", bars lit).
+// A sprite is painted at the size it is drawn, so its edges and texts stay sharp; most are
+// white or grey so that the image's colour tints them, the way the scenes pick their colours.
+// Pure painting: caching is the SpriteAtlas's business.
 //
 // Owned by the SpriteAtlas; borrows the window's TextCache for the letters on cards and badges.
 

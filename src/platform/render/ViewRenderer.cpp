@@ -457,49 +457,74 @@ void ViewRenderer::DrawRuns(ViewElement& e, const Label& label, const Look& look
   auto runColor = [&](const TextRun& run) {
     return run.color ? Shaded(*run.color, look.alpha * label.color.a, look.dim) : label.color;
   };
-  auto runSize = [&](const TextRun& run) { return run.size > 0 ? run.size : label.fontSize; };
+  // A size tag is a share of the label's own size, in per cent.
+  auto runSize = [&](const TextRun& run) {
+    return run.size > 0 ? std::max(1, label.fontSize * run.size / 100) : label.fontSize;
+  };
   if (runs.size() == 1) {
     DrawText(e, runs[0].text, runSize(runs[0]), runs[0].bold, runColor(runs[0]),
              static_cast<int>(label.alignment), false);
     return;
   }
-  // Runs of several looks side by side on one line; a text that needs more lines loses its
-  // looks rather than its words.
   const float k = PixelsPerUnit(e);
-  const float width = e.Size().x * k;
-  std::vector<const TextCache::Text*> parts;
+  const Vec2 size = e.Size() * k;
+  const std::vector<RunLine> lines = LayRuns(runs, k, runColor, runSize);
+  // A line wider than the label loses its looks rather than its words.
   float total = 0.f;
-  float tallest = 0.f;
-  bool oneLine = true;
-  for (const TextRun& run : runs) {
-    oneLine = oneLine && run.text.find('\n') == std::string::npos;
-    const TextCache::Text* t = texts_.Get(run.text, static_cast<int>(std::lround(runSize(run) * k)),
-                                          run.bold, 0, TextCache::LineAlign::Left, runColor(run));
-    parts.push_back(t);
-    if (t) {
-      total += t->width;
-      tallest = std::max(tallest, static_cast<float>(t->height));
+  for (const RunLine& line : lines) {
+    if (line.width > size.x) {
+      DrawText(e, Shown(StripRichText(label.text), legacyHindi), label.fontSize, false,
+               label.color, static_cast<int>(label.alignment), false);
+      return;
     }
-  }
-  if (!oneLine || total > width) {
-    DrawText(e, Shown(StripRichText(label.text), legacyHindi), label.fontSize, false, label.color,
-             static_cast<int>(label.alignment), false);
-    return;
+    total += line.height;
   }
   const int align = static_cast<int>(label.alignment);
-  const Vec2 size = e.Size() * k;
-  float x = Column(align) == 0 ? 0.f : Column(align) == 1 ? (size.x - total) / 2 : size.x - total;
-  const float top = Row(align) == 0 ? 0.f : Row(align) == 1 ? (size.y - tallest) / 2 : size.y - tallest;
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    const TextCache::Text* t = parts[i];
-    if (!t) continue;
-    // Each run sits on the line's baseline, approximately: lower edges line up.
-    const float y = top + tallest - t->height;
-    const Vec2 f0{x / size.x, 1.f - (y + t->height) / size.y};
-    const Vec2 f1{(x + t->width) / size.x, 1.f - y / size.y};
-    DrawPart(e, t->texture, f0, f1, {0.f, 0.f}, {1.f, 1.f}, Color::White(), false);
-    x += t->width;
+  float top = Row(align) == 0 ? 0.f : Row(align) == 1 ? (size.y - total) / 2 : size.y - total;
+  for (const RunLine& line : lines) {
+    float x = Column(align) == 0   ? 0.f
+              : Column(align) == 1 ? (size.x - line.width) / 2
+                                   : size.x - line.width;
+    for (const TextCache::Text* t : line.parts) {
+      // Each run sits on the line's baseline, approximately: lower edges line up.
+      const float y = top + line.height - t->height;
+      const Vec2 f0{x / size.x, 1.f - (y + t->height) / size.y};
+      const Vec2 f1{(x + t->width) / size.x, 1.f - y / size.y};
+      DrawPart(e, t->texture, f0, f1, {0.f, 0.f}, {1.f, 1.f}, Color::White(), false);
+      x += t->width;
+    }
+    top += line.height;
   }
+}
+
+// Runs cut at their line breaks into lines of pieces side by side; an empty line is as tall as
+// a line of the run it lies in.
+std::vector<ViewRenderer::RunLine> ViewRenderer::LayRuns(
+    const std::vector<TextRun>& runs, float k, const std::function<Color(const TextRun&)>& color,
+    const std::function<int(const TextRun&)>& fontSize) {
+  std::vector<RunLine> lines(1);
+  for (const TextRun& run : runs) {
+    const int pixels = static_cast<int>(std::lround(fontSize(run) * k));
+    for (std::size_t start = 0;;) {
+      const std::size_t end = run.text.find('\n', start);
+      const std::string piece = run.text.substr(start, end == std::string::npos ? end : end - start);
+      RunLine& line = lines.back();
+      if (const TextCache::Text* t = piece.empty() ? nullptr
+                                     : texts_.Get(piece, pixels, run.bold, 0,
+                                                  TextCache::LineAlign::Left, color(run))) {
+        line.parts.push_back(t);
+        line.width += static_cast<float>(t->width);
+        line.height = std::max(line.height, static_cast<float>(t->height));
+      } else if (end != std::string::npos && line.parts.empty()) {
+        line.height = std::max(line.height,
+                               static_cast<float>(texts_.Measure(" ", pixels, run.bold).second));
+      }
+      if (end == std::string::npos) break;
+      lines.emplace_back();
+      start = end + 1;
+    }
+  }
+  return lines;
 }
 
 void ViewRenderer::DrawText(ViewElement& e, const std::string& text, int fontSize, bool bold,

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/Vec.h"
 #include "platform/render/PictureTextures.h"
+#include "platform/render/RichText.h"
 #include "platform/render/SpriteAtlas.h"
 #include "platform/render/TextCache.h"
 
@@ -81,6 +83,13 @@ class ViewRenderer {
   void DrawText(ViewElement& e, const std::string& text, int fontSize, bool bold, Color color,
                 int alignment, bool clipTail, float margin = 0.f);
   void DrawRuns(ViewElement& e, const Label& label, const Look& look, bool legacyHindi);
+  struct RunLine {
+    std::vector<const TextCache::Text*> parts;
+    float width = 0.f, height = 0.f;  // in pixels
+  };
+  std::vector<RunLine> LayRuns(const std::vector<TextRun>& runs, float pixelsPerUnit,
+                               const std::function<Color(const TextRun&)>& color,
+                               const std::function<int(const TextRun&)>& fontSize);
   // A label in the legacy Hindi font shows its text converted to Devanagari; the conversions
   // are kept, since the same few texts are drawn every frame.
   const std::string& Shown(const std::string& text, bool legacyHindi);

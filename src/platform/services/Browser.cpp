@@ -40,4 +40,8 @@ bool IsOpenableAddress(std::string_view address) {
          address.size() > 7;
 }
 
+std::string_view LoggedAddress(std::string_view address) {
+  return address.substr(0, address.find('?'));
+}
+
 }  // namespace kp

@@ -13,6 +13,10 @@ bool IsOpenableAddress(std::string_view address);
 // The same, but http and https only (the web view and live pages never open mail).
 bool IsWebAddress(std::string_view address);
 
+// What a log may show of an address: all before its query, which may carry a sign-in request's
+// state or a mail's device id.
+std::string_view LoggedAddress(std::string_view address);
+
 class Browser {
  public:
   virtual ~Browser() = default;

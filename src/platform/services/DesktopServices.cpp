@@ -1,11 +1,13 @@
 #include "platform/services/DesktopServices.h"
 
+#include "platform/services/DesktopPushNotifications.h"
 #include "platform/services/JsonLinesAnalytics.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
@@ -62,7 +64,7 @@ class SystemBrowser final : public Browser {
       spdlog::warn("browser: refused an address that is not http, https or mailto");
       return false;
     }
-    spdlog::info("browser: {}", address);
+    spdlog::info("browser: {}", LoggedAddress(address));
     ReapFinished();
     if (launch_) Launch(std::string(address));
     return true;
@@ -175,20 +177,6 @@ class NoAds final : public RewardedAds {
   Subscription last_ = 0;
 };
 
-// A desktop has no push service: the prompt is never answered and there is no subscription.
-class NoPush final : public PushNotifications {
- public:
-  void Start(PushStartOptions) override {}
-  void PromptForPermission(std::function<void(bool)>) override {}
-  void OnPermissionChanged(std::function<void(PushPermission, PushPermission)>) override {}
-  void OnSubscriptionChanged(std::function<void(std::string)>) override {}
-  std::string SubscriptionId() const override { return {}; }
-  void PostNotification(std::string, std::function<void(std::string)>,
-                        std::function<void(std::string)> onFailure) override {
-    if (onFailure) onFailure("push notifications are not available on this platform");
-  }
-};
-
 class GrantedPermissions final : public Permissions {
  public:
   bool Has(std::string_view) const override { return true; }
@@ -238,7 +226,7 @@ class BrowserWebView final : public WebView {
   bool shown_ = false;
 };
 
-bool IsDeviceId(const std::string& text) {
+bool IsRandomId(const std::string& text) {
   return text.size() == 32 &&
          text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -256,12 +244,20 @@ std::string RandomHex32() {
 
 }  // namespace
 
+std::string SessionBusAddress() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return address ? address : "";
+}
+
 std::string LoadOrMakeDeviceId(const std::filesystem::path& dataFolder) {
-  const auto file = dataFolder / "device-id";
+  return LoadOrMakeRandomId(dataFolder / "device-id");
+}
+
+std::string LoadOrMakeRandomId(const std::filesystem::path& file) {
   std::string id;
-  if (std::ifstream in(file); in && std::getline(in, id) && IsDeviceId(id)) return id;
+  if (std::ifstream in(file); in && std::getline(in, id) && IsRandomId(id)) return id;
   id = RandomHex32();
-  const auto temporary = dataFolder / "device-id.tmp";
+  const auto temporary = std::filesystem::path(file.string() + ".tmp");
   {
     std::ofstream out(temporary, std::ios::trunc);
     out << id << '\n';
@@ -288,7 +284,11 @@ Services MakeDesktopServices(const DesktopServiceOptions& options) {
   s.socialLogin = std::make_unique<UnavailableSocialLogin>();
   s.purchases = std::make_unique<UnavailablePurchases>();
   s.ads = std::make_unique<NoAds>();
-  s.push = std::make_unique<NoPush>();
+  DesktopPushOptions push;
+  push.dataFolder = options.dataFolder;
+  push.busAddress = options.sessionBus;
+  push.engine = options.engine;
+  s.push = std::make_unique<DesktopPushNotifications>(std::move(push));
   s.permissions = std::make_unique<GrantedPermissions>();
   s.device = std::make_unique<DesktopDevice>(options.dataFolder);
   Browser* browser = s.browser.get();

@@ -39,6 +39,9 @@ class SocialLogin {
   virtual void LogIn(std::vector<std::string> readPermissions,
                      std::function<void(SocialLoginResult)> done) = 0;
   virtual void LogOut() = 0;
+  // The player gave up waiting (the back key): a running LogIn ends through its callback as
+  // cancelled; nothing when none runs.
+  virtual void CancelLogIn() {}
   virtual bool IsLoggedIn() const = 0;
   virtual std::optional<AccessToken> CurrentToken() const = 0;
   virtual void GraphGet(std::string path, std::function<void(GraphResult)> done) = 0;

@@ -1,6 +1,5 @@
 #include "platform/store/SettingsStore.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <system_error>
 
 #include <sqlite3.h>
+
+#include "platform/store/NewSqliteFile.h"
 
 namespace kp {
 
@@ -32,52 +33,6 @@ struct Reset {
   }
 };
 
-bool SyncPath(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-void RemoveWithSidecars(const fs::path& file) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-    fs::remove(file.string() + suffix, ignored);
-}
-
-// A new store is made whole under another name and renamed into place: a first start cut short
-// leaves no store or a complete one, never a damaged one, and making it costs two syncs instead
-// of the several of a WAL database made in place.
-void MakeNewStore(const fs::path& path) {
-  fs::path part = path;
-  part += ".new";
-  RemoveWithSidecars(part);
-  sqlite3* db = nullptr;
-  const bool made =
-      sqlite3_open_v2(part.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
-          SQLITE_OK &&
-      sqlite3_exec(db, "PRAGMA journal_mode = OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
-      sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK &&
-      sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
-      sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK;
-  std::string why = db ? sqlite3_errmsg(db) : "out of memory";
-  sqlite3_close_v2(db);
-  bool kept = made && SyncPath(part, O_RDONLY);
-  if (made && !kept) why = "cannot sync it";
-  if (kept) {
-    std::error_code ec;
-    fs::rename(part, path, ec);
-    if (ec) why = ec.message();
-    kept = !ec;
-  }
-  if (!kept) {
-    RemoveWithSidecars(part);
-    throw SettingsStoreError("settings store " + path.string() + ": cannot create it: " + why);
-  }
-  SyncPath(path.has_parent_path() ? path.parent_path() : fs::path("."), O_RDONLY | O_DIRECTORY);
-}
-
 }  // namespace
 
 fs::path SettingsStore::DataFolder() {
@@ -100,7 +55,7 @@ SettingsStore::SettingsStore(fs::path path) : path_(std::move(path)) {
   if (ec)
     throw SettingsStoreError("settings store " + path_.string() + ": cannot create its folder: " +
                              ec.message());
-  if (!fs::exists(path_, ec) && !ec) MakeNewStore(path_);
+  if (!fs::exists(path_, ec) && !ec) MakeNewStore();
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK)
     Fail("cannot open");
@@ -125,6 +80,14 @@ SettingsStore::SettingsStore(fs::path path) : path_(std::move(path)) {
   Exec(kSchema);
   Prepare();
   LoadAll();
+}
+
+void SettingsStore::MakeNewStore() const {
+  try {
+    NewSqliteFile::Make(path_, kSchema);
+  } catch (const std::runtime_error& e) {
+    throw SettingsStoreError("settings store " + path_.string() + ": cannot create it: " + e.what());
+  }
 }
 
 SettingsStore::~SettingsStore() {

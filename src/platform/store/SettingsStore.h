@@ -73,6 +73,7 @@ class SettingsStore {
     std::shared_ptr<Subscription::Slot> slot;
   };
 
+  void MakeNewStore() const;
   void Prepare();
   void LoadAll();
   void Exec(const char* sql);

@@ -21,7 +21,12 @@
 #include "platform/scene/CanvasGroup.h"
 #include "platform/scene/Image.h"
 #include "platform/scene/Label.h"
+#include "platform/render/PictureTextures.h"
+#include "platform/scene/Animator.h"
 #include "platform/scene/ViewElement.h"
+#include "backend/GameManager.h"
+#include "server/bootstrap/BundleMaker.h"
+#include "table/DownloadAssetBundle.h"
 #include "table/TableDisplayOptions.h"
 
 namespace kp::test {
@@ -240,6 +245,75 @@ TEST_F(TableScreensTest, AloneAtAPrivateTableShowsNoOverlappingText) {
   SeatPlayers(0, {});
   ASSERT_EQ(Table().messageText->text, "Waiting for other players...");
   Save("table-private-alone.png");
+  EXPECT_EQ(Overlaps(), "");
+}
+
+// The connectivity watch's signal picture at each level of measured speed, and offline, where
+// the last measured speed no longer counts.
+TEST_F(TableScreensTest, TheSignalPictureShowsEachLevel) {
+  FullTableMidHand();
+  struct Level {
+    double speed;
+    bool online;
+    const char* sprite;
+  };
+  const Level levels[] = {{150, true, "signal:4"}, {75, true, "signal:3"}, {30, true, "signal:2"},
+                          {10, true, "signal:1"}, {150, false, "signal:1"}};
+  const Image* signal = scenes.ActiveScene()->Root().Find("Bars/Signal")->GetComponent<Image>();
+  for (const Level& level : levels) {
+    gm->internetSpeed = level.speed;
+    gm->isConnectedToInternet = level.online;
+    Advance(0.1);
+    EXPECT_EQ(signal->sprite, level.sprite) << level.speed;
+    std::string name = std::string("table-") + (level.online ? "" : "offline-") + level.sprite + ".png";
+    name[name.find(':')] = '-';
+    Save(name);
+    EXPECT_TRUE(view_->Sprites().Knows(level.sprite));
+  }
+  EXPECT_EQ(Overlaps(), "");
+}
+
+// The emojis and gifts as the server's bundles paint them: the gift window while its bundle
+// downloads, the emoji window with every emoji but the last downloaded (that one still under its
+// cover, one more half way down) and an emoji grown on a seat, then the gift window with the
+// bundle's gifts and a gift landing.
+TEST_F(TableScreensTest, BundleEmojisAndGiftsAreDrawnFromTheDownloadedBundles) {
+  FullTableMidHand();
+  TableElements& t = Table();
+  auto panel = [](ViewElement* holder) {
+    return holder->Find("Download")->GetComponent<DownloadAssetBundle>();
+  };
+  for (int i = 0; i < server::BundleMaker::kEmojis - 2; ++i) {
+    panel(t.localGiftItems[static_cast<std::size_t>(i)])->DownloadAsset();
+    http.Succeed(http.Last().id, server::BundleMaker::Emoji(i));
+    Frame();
+  }
+  t.giftsGO->GetComponent<Animator>()->SetBool("isopen", true);
+  panel(t.giftsGO)->DownloadAsset();
+  http.Progress(http.Last().id, 0.45);
+  Advance(0.5);
+  Save("table-gift-download.png");
+  EXPECT_EQ(Overlaps(), "");
+  http.Succeed(http.Last().id, server::BundleMaker::Gifts());
+  Frame();
+  t.CloseGiftPopup();
+  panel(t.localGiftItems[10])->DownloadAsset();
+  http.Progress(http.Last().id, 0.6);
+  Advance(0.2);
+  Apply(Response("send_items", {R"({"type":"local","firstPerson":"p1","secondPerson":"p1","itemNumber":"emoji_1"})"}));
+  Advance(0.4);
+  t.emojiGO->GetComponent<Animator>()->SetBool("isopen", true);
+  Advance(0.5);
+  Save("table-bundle-emojis.png");
+  EXPECT_EQ(Overlaps(), "");
+  EXPECT_GE(view_->Pictures().Cached(), 10u) << "the bundle pictures were not drawn";
+
+  t.CloseEmojiPopup();
+  Apply(Response("send_items", {R"({"type":"nonlocal","firstPerson":"p3","secondPerson":"p4","itemNumber":"4"})"}));
+  Advance(1.5);
+  t.giftsGO->GetComponent<Animator>()->SetBool("isopen", true);
+  Advance(0.5);
+  Save("table-bundle-gifts.png");
   EXPECT_EQ(Overlaps(), "");
 }
 

@@ -20,6 +20,7 @@
 #include "server/TempFolder.h"
 #include "server/bootstrap/GameServer.h"
 #include "server/ledger/SqliteLedger.h"
+#include "server/rest/SocialAccounts.h"
 
 namespace kp::server::test {
 
@@ -134,15 +135,27 @@ class ServerFixture : public ::testing::Test {
   std::string SocialLogin(const std::string& playerId, const std::string& device) {
     return LoginAs(playerId, device, true);
   }
+  // A social login carries an access token the server's sign-in issued for that id.
   std::string LoginAs(const std::string& playerId, const std::string& device, bool social) {
+    const std::string token = social ? SocialToken(playerId) : "";
     const std::string request = R"({"playerId":")" + playerId + R"(","type":")" + device +
                                 R"(","type_facebook":")" + (social ? "true" : "false") +
                                 R"(","deviceType":"Android","notificationID":"123","name":")" +
-                                playerId + R"(","deviceId":")" + device + R"("})";
+                                playerId + R"(","deviceId":")" + device + R"(")" +
+                                (social ? R"(,"accessToken":")" + token + R"(")" : "") + "}";
     auto r = Fetch(server->BaseUrl() + "/onUserLogin?id=" + server->Cipher().Encrypt(request), Ca());
     lastCookie = r.cookie;
     if (!r.cookie.empty()) cookies[playerId] = r.cookie;
     return Decrypted(r);
+  }
+  // A token of the server's sign-in for `playerId`, written where the server keeps its grants
+  // (as the sign-in pages would after a player signed in as that id).
+  std::string SocialToken(const std::string& playerId) {
+    if (!socialAccounts)
+      socialAccounts = std::make_unique<SocialAccounts>(folder.path() / "social.sqlite");
+    const std::string token = "token-of-" + playerId;
+    socialAccounts->Give(SocialAccounts::Grant::AccessToken, token, playerId, now.load() + 86400);
+    return token;
   }
   std::string CookieOf(const std::string& playerId) const {
     auto found = cookies.find(playerId);
@@ -165,6 +178,7 @@ class ServerFixture : public ::testing::Test {
   TempFolder folder;
   std::atomic<double> now{1'000'000};
   std::unique_ptr<GameServer> server;
+  std::unique_ptr<SocialAccounts> socialAccounts;
   std::map<std::string, std::string> cookies;  // the session cookie of each player's last login
   std::string lastCookie;                      // that of the latest login, refused or not
 };
