@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
@@ -207,30 +208,62 @@ void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) 
 
 // Pushes from other threads (a table's) go through the inbox. Dispatched, the drain runs at once
 // on the calling thread while the socket's strand is free (the push leaves inside the table's
-// step, with no queue to wait in); while the strand is busy elsewhere, what a table step pushes
-// meanwhile is written in one go when it comes, and leaves in one send.
+// step, with no queue to wait in); while the link is held, or the strand is busy elsewhere, what
+// comes meanwhile is written in one go when the drain runs, and leaves in one send.
 void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
   {
     std::lock_guard lock(inboxMutex_);
     inbox_.push_back(std::move(frame));
-    if (inboxPosted_) return;
+    if (!MayPostDrain()) return;
     inboxPosted_ = true;
   }
+  PostDrain();
+}
+
+bool EngineIoSession::MayPostDrain() const { return !inboxPosted_ && holds_ == 0; }
+
+void EngineIoSession::PostDrain() {
   asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->DrainInbox(); });
+}
+
+void EngineIoSession::Hold() {
+  std::lock_guard lock(inboxMutex_);
+  ++holds_;
+}
+
+void EngineIoSession::Release() {
+  {
+    std::lock_guard lock(inboxMutex_);
+    if (holds_ > 0) --holds_;
+    if ((inbox_.empty() && !closeAfterInbox_) || !MayPostDrain()) return;
+    inboxPosted_ = true;
+  }
+  PostDrain();
 }
 
 void EngineIoSession::DrainInbox() {
   std::vector<std::shared_ptr<const std::string>> frames;
+  bool close = false;
   {
     std::lock_guard lock(inboxMutex_);
     frames.swap(inbox_);
+    close = std::exchange(closeAfterInbox_, false);
     inboxPosted_ = false;
   }
-  for (auto& frame : frames) Enqueue(std::move(frame));
+  for (auto& frame : frames) Admit(std::move(frame));
+  if (!writing_ && !queue_.empty()) DoWrite();
+  if (close) CloseWhenWritten();
 }
 
+// Through the inbox, so that the close comes after every push sent before it, held ones too.
 void EngineIoSession::Close() {
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->CloseWhenWritten(); });
+  {
+    std::lock_guard lock(inboxMutex_);
+    closeAfterInbox_ = true;
+    if (!MayPostDrain()) return;
+    inboxPosted_ = true;
+  }
+  PostDrain();
 }
 
 void EngineIoSession::Enqueue(std::string frame) {
@@ -238,9 +271,13 @@ void EngineIoSession::Enqueue(std::string frame) {
 }
 
 void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
+  if (Admit(std::move(frame)) && !writing_) DoWrite();
+}
+
+bool EngineIoSession::Admit(std::shared_ptr<const std::string> frame) {
   // Once the WebSocket layer has begun closing by itself (it refused a client frame), nothing may
   // follow its close frame: the client would get data after its TLS close_notify.
-  if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return;
+  if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return false;
   // A client that sends and never reads would make the queue grow without end. The socket is
   // ended from a handler of its own: this may run inside a call of the hub.
   const char* overflow = nullptr;
@@ -251,11 +288,11 @@ void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
   if (overflow) {
     overflowed_ = true;
     asio::post(ws_.get_executor(), [self = shared_from_this(), overflow] { self->Finish(overflow); });
-    return;
+    return false;
   }
   queuedBytes_ += frame->size();
   queue_.push_back(std::move(frame));
-  if (!writing_) DoWrite();
+  return true;
 }
 
 void EngineIoSession::DoWrite() {

@@ -46,6 +46,8 @@ class EngineIoSession final : public PlayerLink,
   void Send(std::string_view event, std::string_view plainJson) override;
   void SendShared(const std::shared_ptr<const SharedPush>& push) override;
   void Close() override;
+  void Hold() override;
+  void Release() override;
   bool ActsFor(std::string_view playerId) const override;
 
   // Closes the live table sockets whose upgrade came with that session token.
@@ -63,9 +65,13 @@ class EngineIoSession final : public PlayerLink,
   // The Socket.IO frame of one event: its plain JSON encrypted and wrapped as {"data": ...}.
   std::string Frame(std::string_view event, std::string_view plainJson) const;
   void EnqueueFromAnyThread(std::shared_ptr<const std::string> frame);
+  bool MayPostDrain() const;  // with inboxMutex_ held
+  void PostDrain();
   void DrainInbox();
   void Enqueue(std::string frame);
   void Enqueue(std::shared_ptr<const std::string> frame);
+  // Queues a frame without starting a write; false when the socket takes no more.
+  bool Admit(std::shared_ptr<const std::string> frame);
   void DoWrite();
   void OnWrite(boost::beast::error_code ec, std::size_t bytes);
   void CloseWhenWritten();
@@ -92,6 +98,8 @@ class EngineIoSession final : public PlayerLink,
   std::mutex inboxMutex_;
   std::vector<std::shared_ptr<const std::string>> inbox_;  // from other threads, not yet queued
   bool inboxPosted_ = false;  // a DrainInbox is on its way
+  int holds_ = 0;  // Hold calls not yet released: the inbox waits
+  bool closeAfterInbox_ = false;  // Close was called: the socket closes once the inbox is queued
   std::size_t queuedBytes_ = 0;  // of the frames in queue_
   unsigned pingGeneration_ = 0;
   bool awaitingPong_ = false;
