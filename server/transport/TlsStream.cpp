@@ -1,5 +1,6 @@
 #include "server/transport/TlsStream.h"
 
+#include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -269,11 +270,12 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     return command == BIO_CTRL_FLUSH ? 1 : 0;
   }
 
-  // Never from inside the initiating call: posted to the socket's executor, then run on the
-  // handler's own (the same strand, for Beast's operations).
+  // Never from inside the initiating call: deferred on the socket's executor, then run on the
+  // handler's own (the same strand, for Beast's operations). Deferred, a completion stays on the
+  // thread that made it, after the handler running now, instead of waking another thread.
   template <class Handler, class... Args>
   void Complete(Handler handler, Args... args) {
-    asio::post(socket_.get_executor(), [handler = std::move(handler), args...]() mutable {
+    asio::defer(socket_.get_executor(), [handler = std::move(handler), args...]() mutable {
       auto executor = asio::get_associated_executor(handler);
       asio::dispatch(executor, [handler = std::move(handler), args...]() mutable {
         std::move(handler)(args...);
