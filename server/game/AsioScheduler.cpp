@@ -1,5 +1,6 @@
 #include "server/game/AsioScheduler.h"
 
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -27,6 +28,9 @@ struct AsioScheduler::Strand : Scheduler {
   explicit Strand(boost::asio::io_context& io) : io(io), strand(boost::asio::make_strand(io)) {}
 
   void Post(std::function<void()> fn) override { boost::asio::post(strand, std::move(fn)); }
+  void Dispatch(std::function<void()> fn) override {
+    boost::asio::dispatch(strand, std::move(fn));
+  }
   TimerHandle After(std::chrono::milliseconds delay, std::function<void()> fn) override {
     return StartTimer(strand, delay, std::move(fn));
   }

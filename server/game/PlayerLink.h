@@ -54,6 +54,12 @@ class PlayerLink {
   // Ends the connection once what was queued before has been written.
   virtual void Close() = 0;
 
+  // Between Hold and its Release what is sent waits, and then leaves together (one write where
+  // the transport can): a table holds the links it pushes to for one step, whose pushes to one
+  // client would otherwise each be a write of their own. Holds nest; every Hold is released.
+  virtual void Hold() {}
+  virtual void Release() {}
+
   // Whether the connection came with a live login session of that player: only then may it
   // take his seat.
   virtual bool ActsFor(std::string_view playerId) const = 0;

@@ -45,6 +45,9 @@ class Scheduler {
   virtual ~Scheduler() = default;
 
   virtual void Post(std::function<void()> fn) = 0;
+  // Runs `fn` at once where it may (a strand free and the caller on one of its threads), saving
+  // another thread's wake-up; otherwise as Post. The caller holds no lock that `fn` may take.
+  virtual void Dispatch(std::function<void()> fn) { Post(std::move(fn)); }
   virtual TimerHandle After(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
   virtual GameClock::time_point Now() const = 0;
 

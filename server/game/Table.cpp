@@ -73,12 +73,19 @@ Table::Table(TableConfig config, std::shared_ptr<Scheduler> strand, Ledger& ledg
       variationTable_(IsVariationType(config_.type)),
       ledgerQueue_(ledgerQueue) {}
 
-void Table::Post(std::function<void(Table&)> task) {
-  strand_->Post([weak = weak_from_this(), task = std::move(task)] {
+void Table::Post(std::function<void(Table&)> task) { strand_->Post(AsStrandTask(std::move(task))); }
+
+void Table::Dispatch(std::function<void(Table&)> task) {
+  strand_->Dispatch(AsStrandTask(std::move(task)));
+}
+
+std::function<void()> Table::AsStrandTask(std::function<void(Table&)> task) {
+  return [weak = weak_from_this(), task = std::move(task)] {
     auto self = weak.lock();
     if (!self || self->closed_) return;
+    TaskScope scope(*self);
     self->Step([self = self.get(), task] { task(*self); });
-  });
+  };
 }
 
 TimerHandle Table::Later(std::chrono::milliseconds delay, std::function<void()> step) {
@@ -87,6 +94,7 @@ TimerHandle Table::Later(std::chrono::milliseconds delay, std::function<void()> 
   auto timer = strand_->After(delay, [weak = weak_from_this(), step = std::move(step), revoked] {
     auto self = weak.lock();
     if (!self || self->closed_) return;
+    TaskScope scope(*self);
     if (!self->pending_) return (void)self->Guarded(step);
     self->deferred_.push_back([step, revoked] {
       if (!revoked->load()) step();

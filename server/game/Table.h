@@ -64,6 +64,8 @@ class Table : public std::enable_shared_from_this<Table> {
 
   // Runs `task` on the table's strand while the table is open.
   void Post(std::function<void(Table&)> task);
+  // The same, run at once when the strand is free (see Scheduler::Dispatch).
+  void Dispatch(std::function<void(Table&)> task);
 
   // The player (who holds a reservation or a seat, as the hub has checked) sits down, or comes
   // back on a new connection.
@@ -195,6 +197,21 @@ class Table : public std::enable_shared_from_this<Table> {
   void PushTo(const SeatedPlayer& viewer, std::string_view message, std::vector<Entry> entries,
               std::string_view popupTitle = {}, std::string_view popupBody = {});
   void Refuse(const SeatedPlayer& viewer, std::string_view event, std::string_view reason);
+  // The link a push of the running strand task goes to, held until the task ends: what one task
+  // pushes to one client leaves together.
+  PlayerLink& Outgoing(const std::shared_ptr<PlayerLink>& link);
+  void ReleaseHeld();
+  std::function<void()> AsStrandTask(std::function<void(Table&)> task);
+  // Marks a strand task (a posted task, a timer, a ledger answer) for Outgoing.
+  struct TaskScope {
+    explicit TaskScope(Table& table) : table(table) { ++table.taskDepth_; }
+    ~TaskScope() {
+      if (--table.taskDepth_ == 0) table.ReleaseHeld();
+    }
+    TaskScope(const TaskScope&) = delete;
+    TaskScope& operator=(const TaskScope&) = delete;
+    Table& table;
+  };
 
   // Helpers
   TimerHandle Later(std::chrono::milliseconds delay, std::function<void()> step);
@@ -220,6 +237,8 @@ class Table : public std::enable_shared_from_this<Table> {
 
   TableConfig config_;
   std::shared_ptr<Scheduler> strand_;
+  int taskDepth_ = 0;
+  std::vector<std::shared_ptr<PlayerLink>> held_;  // by Outgoing, in the running task
   Ledger& ledger_;
   std::shared_ptr<const GameSettings> settingsHolder_;
   const GameSettings& settings_;

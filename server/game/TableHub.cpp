@@ -268,18 +268,23 @@ void TableHubImpl::Play(const std::shared_ptr<PlayerLink>& link, std::string_vie
 
 void TableHubImpl::Forward(const std::shared_ptr<PlayerLink>& link, std::string_view event,
                            std::string_view plainJson) {
-  std::lock_guard lock(mutex);
-  auto bound = links.find(link.get());
-  auto member = bound == links.end() ? members.end() : members.find(bound->second.playerId);
-  auto entry = member == members.end() ? tables.end() : tables.find(member->second.tbid);
-  if (entry == tables.end()) {
-    SendRefusal(*link, event, "Not at a table");
-    return;
+  std::shared_ptr<Table> table;
+  std::string playerId;
+  {
+    std::lock_guard lock(mutex);
+    auto bound = links.find(link.get());
+    auto member = bound == links.end() ? members.end() : members.find(bound->second.playerId);
+    auto entry = member == members.end() ? tables.end() : tables.find(member->second.tbid);
+    if (entry == tables.end()) {
+      SendRefusal(*link, event, "Not at a table");
+      return;
+    }
+    table = entry->second.table;
+    playerId = member->first;
   }
-  entry->second.table->Post([id = member->first, event = std::string(event),
-                             json = std::string(plainJson)](Table& t) {
-    t.OnPlayerEvent(id, event, json);
-  });
+  // Outside the lock: the move may run right here, and the table calls back into the hub.
+  table->Dispatch([id = std::move(playerId), event = std::string(event),
+                   json = std::string(plainJson)](Table& t) { t.OnPlayerEvent(id, event, json); });
 }
 
 TableHub::TableHub(Scheduler& scheduler, Ledger& ledger, GameSettings settings,

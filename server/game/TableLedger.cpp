@@ -49,6 +49,7 @@ void Table::SubmitPending() {
       error = std::current_exception();
     }
     self->strand_->Post([self, result = std::move(result), error]() mutable {
+      TaskScope scope(*self);
       if (!self->closed_) self->OnLedgerAnswer(std::move(result), error);
     });
   };

@@ -141,7 +141,7 @@ void Table::Push(std::string_view message, const EntriesFor& entries,
     if (same == made.end())
       same = made.insert(made.end(),
                          std::make_shared<const SharedPush>("tableResponse", std::move(json)));
-    seat->link->SendShared(*same);
+    Outgoing(seat->link).SendShared(*same);
   }
   Pace(message);
 }
@@ -153,7 +153,7 @@ void Table::PushSame(std::string_view message, std::vector<Entry> entries) {
   data.response = std::move(entries);
   const auto push = std::make_shared<const SharedPush>("tableResponse", WriteRecord(data));
   for (const auto& seat : seats_) {
-    if (seat && seat->link) seat->link->SendShared(push);
+    if (seat && seat->link) Outgoing(seat->link).SendShared(push);
   }
   Pace(message);
 }
@@ -168,7 +168,21 @@ void Table::PushTo(const SeatedPlayer& viewer, std::string_view message,
   data.popupMessageTitle = std::string(popupTitle);
   data.popupMessageBody = std::string(popupBody);
   data.response = std::move(entries);
-  viewer.link->Send("tableResponse", WriteRecord(data));
+  Outgoing(viewer.link).Send("tableResponse", WriteRecord(data));
+}
+
+PlayerLink& Table::Outgoing(const std::shared_ptr<PlayerLink>& link) {
+  if (taskDepth_ > 0 && std::find(held_.begin(), held_.end(), link) == held_.end()) {
+    link->Hold();
+    held_.push_back(link);
+  }
+  return *link;
+}
+
+void Table::ReleaseHeld() {
+  auto held = std::move(held_);
+  held_.clear();
+  for (auto& link : held) link->Release();
 }
 
 void Table::Refuse(const SeatedPlayer& viewer, std::string_view event, std::string_view reason) {
@@ -177,7 +191,7 @@ void Table::Refuse(const SeatedPlayer& viewer, std::string_view event, std::stri
   data.status = "error";
   data.responseMessage = std::string(event);
   data.popupMessageBody = std::string(reason);
-  viewer.link->Send("tableResponse", WriteRecord(data));
+  Outgoing(viewer.link).Send("tableResponse", WriteRecord(data));
 }
 
 }  // namespace kp::server

@@ -3,10 +3,10 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <utility>
 
 #include "platform/crypto/EncDec.h"
 #include "platform/json/JsonValue.h"
@@ -24,9 +24,9 @@ namespace asio = boost::asio;
 
 namespace {
 
-std::string PeerOf(EngineIoSession::TlsStream& stream) {
+std::string PeerOf(TlsStream& stream) {
   beast::error_code ec;
-  auto endpoint = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
+  auto endpoint = stream.next_layer().remote_endpoint(ec);
   return ec ? std::string("?") : endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
@@ -73,7 +73,7 @@ bool EngineIoSession::ActsFor(std::string_view playerId) const {
 void EngineIoSession::Accept(Request upgrade) {
   const std::string cookie(upgrade[boost::beast::http::field::cookie]);
   sessionToken_ = CookieValue(cookie, context_.sessionCookie).value_or("");
-  beast::get_lowest_layer(ws_).expires_never();
+  ws_.next_layer().expires_never();
   ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   ws_.read_message_max(static_cast<std::size_t>(context_.engineIo.maxPayload));
   ws_.async_accept(upgrade, beast::bind_front_handler(&EngineIoSession::OnAccept,
@@ -84,6 +84,7 @@ void EngineIoSession::OnAccept(beast::error_code ec) {
   if (ec) return Finish("websocket handshake");
   spdlog::info("table socket {} connected from {}", sid_, peer_);
   ws_.text(true);
+  ws_.auto_fragment(false);  // a frame per push: one record, one write
   EngineIoHandshake handshake;
   handshake.sid = sid_;
   handshake.pingInterval = context_.engineIo.pingInterval;
@@ -205,14 +206,64 @@ void EngineIoSession::SendShared(const std::shared_ptr<const SharedPush>& push) 
   EnqueueFromAnyThread(push->Wire([&] { return Frame(push->Event(), push->PlainJson()); }));
 }
 
+// Pushes from other threads (a table's) go through the inbox. Dispatched, the drain runs at once
+// on the calling thread while the socket's strand is free (the push leaves inside the table's
+// step, with no queue to wait in); while the link is held, or the strand is busy elsewhere, what
+// comes meanwhile is written in one go when the drain runs, and leaves in one send.
 void EngineIoSession::EnqueueFromAnyThread(std::shared_ptr<const std::string> frame) {
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
-    self->Enqueue(std::move(frame));
-  });
+  {
+    std::lock_guard lock(inboxMutex_);
+    inbox_.push_back(std::move(frame));
+    if (!MayPostDrain()) return;
+    inboxPosted_ = true;
+  }
+  PostDrain();
 }
 
+bool EngineIoSession::MayPostDrain() const { return !inboxPosted_ && holds_ == 0; }
+
+void EngineIoSession::PostDrain() {
+  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->DrainInbox(); });
+}
+
+void EngineIoSession::Hold() {
+  std::lock_guard lock(inboxMutex_);
+  ++holds_;
+}
+
+void EngineIoSession::Release() {
+  {
+    std::lock_guard lock(inboxMutex_);
+    if (holds_ > 0) --holds_;
+    if ((inbox_.empty() && !closeAfterInbox_) || !MayPostDrain()) return;
+    inboxPosted_ = true;
+  }
+  PostDrain();
+}
+
+void EngineIoSession::DrainInbox() {
+  std::vector<std::shared_ptr<const std::string>> frames;
+  bool close = false;
+  {
+    std::lock_guard lock(inboxMutex_);
+    frames.swap(inbox_);
+    close = std::exchange(closeAfterInbox_, false);
+    inboxPosted_ = false;
+  }
+  for (auto& frame : frames) Admit(std::move(frame));
+  if (!writing_ && !queue_.empty()) DoWrite();
+  if (close) CloseWhenWritten();
+}
+
+// Through the inbox, so that the close comes after every push sent before it, held ones too.
 void EngineIoSession::Close() {
-  asio::dispatch(ws_.get_executor(), [self = shared_from_this()] { self->CloseWhenWritten(); });
+  {
+    std::lock_guard lock(inboxMutex_);
+    closeAfterInbox_ = true;
+    if (!MayPostDrain()) return;
+    inboxPosted_ = true;
+  }
+  PostDrain();
 }
 
 void EngineIoSession::Enqueue(std::string frame) {
@@ -220,9 +271,13 @@ void EngineIoSession::Enqueue(std::string frame) {
 }
 
 void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
+  if (Admit(std::move(frame)) && !writing_) DoWrite();
+}
+
+bool EngineIoSession::Admit(std::shared_ptr<const std::string> frame) {
   // Once the WebSocket layer has begun closing by itself (it refused a client frame), nothing may
   // follow its close frame: the client would get data after its TLS close_notify.
-  if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return;
+  if (finished_ || closing_ || overflowed_ || !ws_.is_open()) return false;
   // A client that sends and never reads would make the queue grow without end. The socket is
   // ended from a handler of its own: this may run inside a call of the hub.
   const char* overflow = nullptr;
@@ -233,15 +288,17 @@ void EngineIoSession::Enqueue(std::shared_ptr<const std::string> frame) {
   if (overflow) {
     overflowed_ = true;
     asio::post(ws_.get_executor(), [self = shared_from_this(), overflow] { self->Finish(overflow); });
-    return;
+    return false;
   }
   queuedBytes_ += frame->size();
   queue_.push_back(std::move(frame));
-  if (!writing_) DoWrite();
+  return true;
 }
 
 void EngineIoSession::DoWrite() {
   writing_ = true;
+  // Frames queued together leave in one send once the queue has run dry; a lone frame at once.
+  if (queue_.size() > 1) ws_.next_layer().Cork();
   ws_.async_write(asio::buffer(*queue_.front()),
                   beast::bind_front_handler(&EngineIoSession::OnWrite, shared_from_this()));
 }
@@ -258,12 +315,13 @@ void EngineIoSession::OnWrite(beast::error_code ec, std::size_t) {
   queuedBytes_ -= queue_.front()->size();
   context_.limits.ReleaseQueued(queue_.front()->size());
   queue_.pop_front();
+  if (ws_.is_open() && !queue_.empty()) return DoWrite();
+  ws_.next_layer().Uncork();
   if (!ws_.is_open()) {
     queue_.clear();
     ReleaseQueued();
     return;
   }
-  if (!queue_.empty()) return DoWrite();
   if (closing_) DoClose();
 }
 
@@ -314,8 +372,8 @@ void EngineIoSession::Finish(const char* why) {
   }
   context_.hub.OnDisconnect(*this);
   beast::error_code ignored;
-  beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  beast::get_lowest_layer(ws_).close();
+  beast::get_lowest_layer(ws_).shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  beast::get_lowest_layer(ws_).close(ignored);
 }
 
 }  // namespace kp::server

@@ -12,10 +12,8 @@
 // fit in what the ConnectionLimits leave of the bytes queued over every socket. A ping whose
 // data is longer than maxPingProbe is not echoed: the socket ends.
 
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -23,9 +21,12 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/game/PlayerLink.h"
+#include "server/transport/TlsStream.h"
 #include "server/transport/TransportContext.h"
 
 namespace kp::server {
@@ -33,7 +34,6 @@ namespace kp::server {
 class EngineIoSession final : public PlayerLink,
                               public std::enable_shared_from_this<EngineIoSession> {
  public:
-  using TlsStream = boost::asio::ssl::stream<boost::beast::tcp_stream>;
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
   // Takes over a TLS stream whose upgrade request has been read.
@@ -46,6 +46,8 @@ class EngineIoSession final : public PlayerLink,
   void Send(std::string_view event, std::string_view plainJson) override;
   void SendShared(const std::shared_ptr<const SharedPush>& push) override;
   void Close() override;
+  void Hold() override;
+  void Release() override;
   bool ActsFor(std::string_view playerId) const override;
 
   // Closes the live table sockets whose upgrade came with that session token.
@@ -63,8 +65,13 @@ class EngineIoSession final : public PlayerLink,
   // The Socket.IO frame of one event: its plain JSON encrypted and wrapped as {"data": ...}.
   std::string Frame(std::string_view event, std::string_view plainJson) const;
   void EnqueueFromAnyThread(std::shared_ptr<const std::string> frame);
+  bool MayPostDrain() const;  // with inboxMutex_ held
+  void PostDrain();
+  void DrainInbox();
   void Enqueue(std::string frame);
   void Enqueue(std::shared_ptr<const std::string> frame);
+  // Queues a frame without starting a write; false when the socket takes no more.
+  bool Admit(std::shared_ptr<const std::string> frame);
   void DoWrite();
   void OnWrite(boost::beast::error_code ec, std::size_t bytes);
   void CloseWhenWritten();
@@ -88,6 +95,11 @@ class EngineIoSession final : public PlayerLink,
   std::string sessionToken_;  // from the upgrade's Cookie header; never logged
   // Frames of a broadcast are shared with the other recipients' queues.
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::mutex inboxMutex_;
+  std::vector<std::shared_ptr<const std::string>> inbox_;  // from other threads, not yet queued
+  bool inboxPosted_ = false;  // a DrainInbox is on its way
+  int holds_ = 0;  // Hold calls not yet released: the inbox waits
+  bool closeAfterInbox_ = false;  // Close was called: the socket closes once the inbox is queued
   std::size_t queuedBytes_ = 0;  // of the frames in queue_
   unsigned pingGeneration_ = 0;
   bool awaitingPong_ = false;

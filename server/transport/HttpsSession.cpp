@@ -22,17 +22,14 @@ constexpr auto kDeadline = std::chrono::seconds(30);
 
 HttpsSession::HttpsSession(asio::ip::tcp::socket socket, asio::ssl::context& tls,
                            TransportContext& context, std::shared_ptr<void> slot)
-    : stream_(beast::tcp_stream(std::move(socket)), tls),
+    : stream_(std::move(socket), tls),
       context_(context),
       slot_(std::move(slot)) {}
 
 void HttpsSession::Run() {
   asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
-    beast::get_lowest_layer(self->stream_)
-        .expires_after(std::chrono::milliseconds(self->context_.engineIo.handshakeTimeout));
-    self->stream_.async_handshake(
-        asio::ssl::stream_base::server,
-        beast::bind_front_handler(&HttpsSession::OnHandshake, self));
+    self->stream_.expires_after(std::chrono::milliseconds(self->context_.engineIo.handshakeTimeout));
+    self->stream_.async_handshake(beast::bind_front_handler(&HttpsSession::OnHandshake, self));
   });
 }
 
@@ -45,7 +42,7 @@ void HttpsSession::DoRead() {
   parser_.emplace();
   parser_->body_limit(kBodyLimit);
   parser_->header_limit(16 * 1024);
-  beast::get_lowest_layer(stream_).expires_after(kDeadline);
+  stream_.expires_after(kDeadline);
   http::async_read(stream_, buffer_, *parser_,
                    beast::bind_front_handler(&HttpsSession::OnRead, shared_from_this()));
 }
@@ -105,7 +102,7 @@ void HttpsSession::OnWrite(bool keepAlive, beast::error_code ec, std::size_t) {
 }
 
 void HttpsSession::DoClose() {
-  beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+  stream_.expires_after(std::chrono::seconds(5));
   stream_.async_shutdown([self = shared_from_this()](beast::error_code) {});
 }
 

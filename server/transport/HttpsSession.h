@@ -3,9 +3,9 @@
 // or a request asks to become a table socket. Keeps itself alive with shared_from_this while a
 // handler is pending; every step has a deadline, so a silent client cannot hold it open.
 
-#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "server/transport/TlsStream.h"
 #include "server/transport/TransportContext.h"
 
 namespace kp::server {
@@ -38,7 +39,7 @@ class HttpsSession : public std::enable_shared_from_this<HttpsSession> {
   void OnWrite(bool keepAlive, boost::beast::error_code ec, std::size_t bytes);
   void DoClose();
 
-  boost::asio::ssl::stream<boost::beast::tcp_stream> stream_;
+  TlsStream stream_;
   TransportContext& context_;
   std::shared_ptr<void> slot_;
   boost::beast::flat_buffer buffer_;

@@ -198,15 +198,28 @@ class RecordingLink : public PlayerLink {
     std::string event;
     std::string json;
     TableResponseData data;
+    bool held = false;  // sent between a Hold and its Release
   };
 
   void Send(std::string_view event, std::string_view plainJson) override {
     std::lock_guard lock(mutex_);
-    Push push{std::string(event), std::string(plainJson), {}};
+    Push push{std::string(event), std::string(plainJson), {}, holds_ > 0};
     push.data = ReadRecord<TableResponseData>(push.json);
     pushes_.push_back(std::move(push));
   }
   void Close() override { closed = true; }
+  void Hold() override {
+    std::lock_guard lock(mutex_);
+    ++holds_;
+  }
+  void Release() override {
+    std::lock_guard lock(mutex_);
+    --holds_;
+  }
+  int Holds() {
+    std::lock_guard lock(mutex_);
+    return holds_;
+  }
   bool ActsFor(std::string_view playerId) const override {
     return owner.empty() || owner == playerId;
   }
@@ -247,6 +260,7 @@ class RecordingLink : public PlayerLink {
  private:
   std::mutex mutex_;
   std::vector<Push> pushes_;
+  int holds_ = 0;
 };
 
 class NotingOwner : public TableOwner {

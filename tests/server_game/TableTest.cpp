@@ -91,6 +91,26 @@ TEST_F(TableTest, ChaalStakesFollowBlindSeenAndDoubling) {
   }
 }
 
+// A step's pushes to one client go out together: the table holds each link it pushes to until
+// the step ends (the transport then writes them at once), and lets every one go.
+TEST_F(TableTest, AStepsPushesReachEachLinkWhileTheTableHoldsIt) {
+  Open();
+  StartWith(3);
+  for (auto& [id, link] : links) link->Clear();
+  table->Post([](Table& t) { t.OnPlayerEvent("p1", "play_chaal", R"({"multiplier":"1"})"); });
+  table->Post([](Table& t) { t.OnPlayerEvent("p1", "send_message", R"({"playerId":"p1","messages":"hi"})"); });
+  UntilTurnOf(2);
+  for (auto& [id, link] : links) {
+    SCOPED_TRACE(id);
+    const auto pushes = link->All();
+    ASSERT_FALSE(pushes.empty());
+    for (const auto& push : pushes) EXPECT_TRUE(push.held) << push.data.responseMessage;
+    EXPECT_EQ(link->Holds(), 0);
+    EXPECT_TRUE(link->Last("play_chaal"));
+    EXPECT_TRUE(link->Last("user_turn"));
+  }
+}
+
 TEST_F(TableTest, MovesOutOfTurnOrUnknownChangeNothing) {
   Open();
   StartWith(3);
