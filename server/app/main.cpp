@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
   auto limited = std::make_shared<kp::server::RateLimitedSink>(
       std::make_shared<spdlog::sinks::stderr_color_sink_mt>(), config.maxLogLines);
   auto logger = std::make_shared<spdlog::logger>("server", limited);
+  logger->set_level(spdlog::level::from_str(config.logLevel));
   spdlog::drop("server");
   spdlog::set_default_logger(logger);
 

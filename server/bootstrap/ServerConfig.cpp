@@ -34,6 +34,7 @@ void ServerConfig::ForEachSetting(F&& f) {
     "every pushed event also carries \"sentNs\", its send time on the machine's monotonic "
     "clock (load measurements)");
   f("max_log_lines", maxLogLines, "log lines a second; more are dropped, and counted in the log");
+  f("log_level", logLevel, "least level logged: error, warn, info, or debug (also every move)");
   f("cert_file", certFile, "TLS certificate (PEM) instead of the generated one");
   f("cert_key_file", certKeyFile, "TLS private key (PEM) instead of the generated one");
   f("cipher_key_file", cipherKeyFile, "payload cipher key (32 ASCII characters)");
@@ -155,6 +156,8 @@ void ServerConfig::Validate() const {
   require(maxConnections >= 1 && maxConnectionsPerAddress >= 1, "max_connections");
   require(handshakeTimeout > 0, "handshake_timeout");
   require(maxLogLines >= 1, "max_log_lines");
+  require(logLevel == "error" || logLevel == "warn" || logLevel == "info" || logLevel == "debug",
+          "log_level");
   require(ledgerGiveUp > 0, "ledger_give_up");
   require(maintenanceSeconds >= 0, "maintenance_seconds");
   require(bonusInterval >= 0 && videoInterval >= 0, "bonus_interval");

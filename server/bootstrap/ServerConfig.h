@@ -36,6 +36,9 @@ struct ServerConfig {
   std::int64_t handshakeTimeout = 10000;  // ms for a new connection's TLS handshake
   bool stampPushes = false;            // pushes carry their send time, for the load harness
   std::int64_t maxLogLines = 500;      // log lines a second; more are dropped and counted
+  // Each player's move is a debug line: at info a busy server's log keeps to joins, games
+  // and faults (a line per move cost a tenth of its CPU under load).
+  std::string logLevel = "info";
 
   // Replacements for the files made in the data folder on first run (empty: use those).
   std::string certFile, certKeyFile, cipherKeyFile, cipherIvFile, receiptKeyFile, databaseFile;

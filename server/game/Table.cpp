@@ -259,7 +259,7 @@ void Table::OnPlayerEvent(const std::string& playerId, std::string_view event,
   }
   const int seat = FindSeat(playerId);
   if (seat < 0) return;
-  spdlog::info("table {}: {} from {} at seat {}", config_.tbid, event, playerId, seat);
+  spdlog::debug("table {}: {} from {} at seat {}", config_.tbid, event, playerId, seat);
   mover_ = Mover{playerId, std::string(event)};
   const bool done = Guarded([&] { Dispatch(seat, event, plainJson); });
   mover_.reset();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "wire/ClientRecords.h"
@@ -57,12 +59,17 @@ TEST(ServerBinary, HelpListsTheSettings) {
 }
 
 TEST(ServerBinary, RefusesASettingOutOfRange) {
-  TempFolder folder;
-  ChildProcess server(
-      Server({"--data", folder.path().string(), "--port", "0", "--turn-time", "-1"}, folder.path()));
-  auto status = server.Wait(20s);
-  ASSERT_TRUE(status) << "the server started anyway";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  const std::pair<std::string, std::string> settings[] = {{"--turn-time", "-1"},
+                                                         {"--log-level", "loud"}};
+  for (const auto& [option, value] : settings) {
+    SCOPED_TRACE(option);
+    TempFolder folder;
+    ChildProcess server(
+        Server({"--data", folder.path().string(), "--port", "0", option, value}, folder.path()));
+    auto status = server.Wait(20s);
+    ASSERT_TRUE(status) << "the server started anyway";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  }
 }
 
 // Each run prints its free port, serves a slots spin, seats the player at a table with bots and
