@@ -80,7 +80,7 @@ class ServerRun {
   void Start(int round) {
     server_ = std::make_unique<ChildProcess>(ChildProcess::Options{
         {Program("kesmarilo-server"), "--data", files_.string(), "--port", "0", "--fast-pace",
-         "--bot-chat=false"},
+         "--bot-chat=false", "--log-level", "debug"},  // debug: the moves are logged
         {},
         folder_ / ("server-" + std::to_string(round) + ".log")});
     auto port = server_->WaitForLine([](const std::string& l) { return l.rfind("port ", 0) == 0; },

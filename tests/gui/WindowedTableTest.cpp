@@ -92,7 +92,8 @@ class WindowedTableTest : public ::testing::Test {
     server_ = std::make_unique<ChildProcess>(ChildProcess::Options{
         {std::string(KP_BINARY_DIR) + "/bin/kesmarilo-server", "--data", (folder_ / "server").string(),
          "--port", "0", "--turn-time", "15", "--side-show-time", "3", "--pause-between-games",
-         "0.5", "--bot-think-min", "0.2", "--bot-think-max", "0.6"},
+         "0.5", "--bot-think-min", "0.2", "--bot-think-max", "0.6",
+         "--log-level", "debug"},  // debug: the test watches for the player's move
         {},
         folder_ / "server.log"});
     const auto line = server_->WaitForLine(Matching("^port [0-9]+$"), 30s);
