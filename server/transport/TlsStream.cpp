@@ -1,5 +1,8 @@
 #include "server/transport/TlsStream.h"
 
+#include <boost/asio/execution/context.hpp>
+#include <boost/asio/query.hpp>
+
 #include <boost/asio/defer.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -15,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "server/transport/TlsStreamRegistry.h"
 
 namespace kp::server {
 
@@ -151,7 +156,10 @@ ErrorCode SslError() {
 class TlsStream::Core : public std::enable_shared_from_this<Core> {
  public:
   Core(asio::ip::tcp::socket socket, asio::ssl::context& tls)
-      : socket_(std::move(socket)), timer_(socket_.get_executor()) {
+      : socket_(std::move(socket)),
+        timer_(socket_.get_executor()),
+        registry_(asio::use_service<TlsStreamRegistry>(
+            asio::query(socket_.get_executor(), asio::execution::context))) {
     ssl_ = SSL_new(tls.native_handle());
     BIO* bio = BIO_new(Method());
     if (!ssl_ || !bio) {
@@ -168,7 +176,20 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
     ErrorCode ignored;
     socket_.non_blocking(true, ignored);
   }
-  ~Core() { SSL_free(ssl_); }
+  ~Core() {
+    registry_.Remove(this);
+    SSL_free(ssl_);
+  }
+
+  TlsStreamRegistry& Registry() { return registry_; }
+
+  // The io_context is shutting down: no handler will run again, and these hold their owners.
+  void DropHandlers() noexcept {
+    [[maybe_unused]] auto handshake = Take(handshake_);
+    [[maybe_unused]] auto read = Take(read_);
+    [[maybe_unused]] auto write = Take(write_);
+    [[maybe_unused]] auto shutdown = Take(shutdown_);
+  }
 
   asio::ip::tcp::socket& Socket() { return socket_; }
   std::size_t PendingBytes() const { return output_.Size(); }
@@ -519,6 +540,7 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
 
   asio::ip::tcp::socket socket_;
   asio::steady_timer timer_;
+  TlsStreamRegistry& registry_;
   SSL* ssl_ = nullptr;
 
   DoneHandler handshake_;
@@ -549,7 +571,11 @@ class TlsStream::Core : public std::enable_shared_from_this<Core> {
 };
 
 TlsStream::TlsStream(asio::ip::tcp::socket socket, asio::ssl::context& tls)
-    : core_(std::make_shared<Core>(std::move(socket), tls)) {}
+    : core_(std::make_shared<Core>(std::move(socket), tls)) {
+  core_->Registry().Add(core_);
+}
+
+void TlsStream::LetGoOfHandlers(Core& core) noexcept { core.DropHandlers(); }
 
 TlsStream::TlsStream(TlsStream&&) noexcept = default;
 

@@ -119,6 +119,9 @@ class TlsStream {
   }
 
   class Core;
+  // For the io_context's shutdown (TlsStreamRegistry): destroys the handlers the core keeps,
+  // without running them.
+  static void LetGoOfHandlers(Core& core) noexcept;
 
  private:
   static constexpr std::size_t kMaxGather = 16;
