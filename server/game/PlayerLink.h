@@ -4,6 +4,7 @@
 // and stop using it after OnDisconnect. Every operation is safe to call from any thread, and
 // safe to call after the connection has gone (it then does nothing).
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,15 +26,22 @@ class SharedPush {
 
   // The bytes `make` gives the first time; the same bytes to every later caller. All the links
   // that share a push belong to one transport, so they would all make the same bytes.
+  // (Not std::call_once: its first call, which is every push's, ends in a futex system call.)
   std::shared_ptr<const std::string> Wire(const std::function<std::string()>& make) const {
-    std::call_once(made_, [&] { wire_ = std::make_shared<const std::string>(make()); });
+    if (made_.load(std::memory_order_acquire)) return wire_;
+    std::lock_guard lock(making_);
+    if (!made_.load(std::memory_order_relaxed)) {
+      wire_ = std::make_shared<const std::string>(make());
+      made_.store(true, std::memory_order_release);
+    }
     return wire_;
   }
 
  private:
   std::string event_;
   std::string plainJson_;
-  mutable std::once_flag made_;
+  mutable std::mutex making_;
+  mutable std::atomic<bool> made_{false};
   mutable std::shared_ptr<const std::string> wire_;
 };
 

@@ -173,7 +173,7 @@ class SqliteLedger::Transaction {
   bool done_ = false;
 };
 
-SqliteLedger::SqliteLedger(const std::filesystem::path& file) {
+SqliteLedger::SqliteLedger(const std::filesystem::path& file, CheckpointPolicy checkpoints) {
   if (file != ":memory:" && !std::filesystem::exists(file)) MakeNew(file);
   if (sqlite3_open_v2(file.c_str(), &db_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -188,7 +188,7 @@ SqliteLedger::SqliteLedger(const std::filesystem::path& file) {
   CreateSchema();
   if (file != ":memory:") {
     Exec("PRAGMA wal_autocheckpoint=0");
-    checkpointer_ = std::thread([this, file] { CheckpointLoop(file); });
+    checkpointer_ = std::thread([this, file, checkpoints] { CheckpointLoop(file, checkpoints); });
   }
 }
 
@@ -204,16 +204,30 @@ SqliteLedger::~SqliteLedger() {
 }
 
 // A passive checkpoint never blocks the writer; it copies what it can and tries again later.
-void SqliteLedger::CheckpointLoop(std::filesystem::path file) {
+// The writer starts the journal over only after a checkpoint that copied all of it, which a
+// passive one racing a steady stream of commits never manages: the journal would grow for as
+// long as the tables play (a gigabyte an hour at a thousand players). So once it is long, the
+// little the last round left is copied between two commits (the writer waits for that moment
+// on the ledger's lock), and the next commit starts the journal over.
+void SqliteLedger::CheckpointLoop(std::filesystem::path file, CheckpointPolicy policy) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK) {
     sqlite3_close(db);
     return;
   }
+  // A connection finds the file in WAL mode at its first read; until then a checkpoint on it
+  // does nothing at all.
+  sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
   std::unique_lock lock(checkpointMutex_);
-  while (!checkpointWake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_; }))
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  while (!checkpointWake_.wait_for(lock, policy.period, [&] { return stopping_; })) {
+    int logged = 0;
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
+    if (logged > policy.restartFrames) {
+      std::lock_guard writer(mutex_);
+      sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+  }
   sqlite3_close(db);
 }
 

@@ -4,8 +4,10 @@
 // REST handler that holds a reference to it. One connection behind one mutex: every public call
 // is one transaction, so it is safe from any thread, and the WAL journal keeps commits cheap.
 // Outside input only ever reaches SQL as a bound parameter. WAL checkpoints (the only step that
-// waits for the disk) run on a thread of the ledger's own, so a move never waits for an fsync.
+// waits for the disk) run on a thread of the ledger's own, so a move waits for an fsync only in
+// the rare moment a journal that the checkpoints could not catch up with is started over.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -66,10 +68,17 @@ struct Totals {
   std::int64_t potChips = 0;    // held in the escrows of games under way
 };
 
+// How the ledger's own thread keeps the WAL journal short: a passive checkpoint every `period`,
+// and one that starts the journal over once it holds more than `restartFrames` pages.
+struct CheckpointPolicy {
+  std::chrono::milliseconds period{500};
+  int restartFrames = 2048;
+};
+
 class SqliteLedger final : public Ledger {
  public:
   // Opens (or creates) the database; ":memory:" gives a private database for tests.
-  explicit SqliteLedger(const std::filesystem::path& file);
+  explicit SqliteLedger(const std::filesystem::path& file, CheckpointPolicy checkpoints = {});
   ~SqliteLedger() override;
   SqliteLedger(const SqliteLedger&) = delete;
   SqliteLedger& operator=(const SqliteLedger&) = delete;
@@ -150,7 +159,7 @@ class SqliteLedger final : public Ledger {
   std::vector<Payout> RefundPotLocked(std::string_view potId);
   AccountProfile RequireLocked(std::string_view playerId);
 
-  void CheckpointLoop(std::filesystem::path file);
+  void CheckpointLoop(std::filesystem::path file, CheckpointPolicy policy);
 
   struct KeptStatement {
     sqlite3_stmt* stmt = nullptr;

@@ -199,6 +199,30 @@ TEST(SqliteLedger, AFileMadeHalfWayIsMadeAgainInWalMode) {
   EXPECT_EQ(SqliteLedger(file).Find("a")->chips, 1000);
 }
 
+// A steady stream of commits, none more than a moment apart, as busy tables make: the journal
+// is checkpointed and started over, so that commits land inside the file it already has instead
+// of growing it with every one.
+TEST(SqliteLedger, TheJournalIsStartedOverUnderSteadyCommits) {
+  test::TempFolder folder;
+  auto file = folder.path() / "accounts.sqlite";
+  auto journal = file;
+  journal += "-wal";
+  SqliteLedger ledger(file, {std::chrono::milliseconds(1), 64});
+  ledger.Login(Guest("a", 0));
+  std::uintmax_t longest = 0;
+  bool startedOver = false;
+  int commits = 0;
+  for (int batch = 0; batch < 100 && !startedOver; ++batch) {
+    for (int i = 0; i < 200; ++i, ++commits) ledger.Credit("a", 1, "win");
+    const auto size = std::filesystem::file_size(journal);
+    startedOver = batch > 0 && size <= longest;
+    longest = std::max(longest, size);
+  }
+  EXPECT_TRUE(startedOver) << "the journal grew with every batch, to " << longest << " bytes";
+  EXPECT_EQ(ledger.Find("a")->chips, commits);
+  ExpectConserved(ledger);
+}
+
 TEST(SqliteLedger, HostileTextIsStoredAsText) {
   SqliteLedger ledger(":memory:");
   std::string id = "x'); DROP TABLE accounts; --";
