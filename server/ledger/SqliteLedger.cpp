@@ -222,8 +222,9 @@ void SqliteLedger::CheckpointLoop(std::filesystem::path file, CheckpointPolicy p
   std::unique_lock lock(checkpointMutex_);
   while (!checkpointWake_.wait_for(lock, policy.period, [&] { return stopping_; })) {
     int logged = 0;
-    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, nullptr);
-    if (logged > policy.restartFrames) {
+    int copied = 0;
+    sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    if (logged > policy.restartFrames && copied < logged) {
       std::lock_guard writer(mutex_);
       sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
