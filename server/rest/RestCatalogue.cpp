@@ -47,6 +47,16 @@ bool Clean(std::string_view text) {
   return true;
 }
 
+// At most `limit` bytes of UTF-8 text, never ending inside a character: a name cut there was
+// stored broken, and every answer and push that carried it showed a replacement sign.
+std::string CutToBytes(std::string text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
 std::string RequireText(const JsonValue& request, std::string_view name, size_t maxLength = 128) {
   auto text = Text(request, name);
   if (text.empty() || text.size() > maxLength || !Clean(text))
@@ -215,8 +225,8 @@ std::string RestCatalogue::OnUserLogin(const JsonValue& request, std::string* se
   login.playerId = RequireText(request, "playerId");
   login.deviceId = RequireText(request, "deviceId");
   login.facebook = Text(request, "type_facebook") == "true";
-  login.name = Text(request, "name").substr(0, 64);
-  if (login.name.empty() || !Clean(login.name)) login.name = login.playerId.substr(0, 64);
+  login.name = CutToBytes(Text(request, "name"), 64);
+  if (login.name.empty() || !Clean(login.name)) login.name = CutToBytes(login.playerId, 64);
   login.startChips = config.startChips;
   login.startForceSideShows = config.startForceSideShows;
 

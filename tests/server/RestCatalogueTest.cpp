@@ -71,6 +71,17 @@ TEST_F(RestCatalogue, LoginMakesTheAccountOnceAndReportsIt) {
   EXPECT_EQ(multi.Field("deviceId"), "guest-1");
 }
 
+// The name is kept to 64 bytes; a name of Devanagari letters (three bytes each) longer than
+// that loses whole letters, never half of one, in the account and in the answer.
+TEST_F(RestCatalogue, ALongNameIsCutBetweenLetters) {
+  std::string letters;
+  for (int i = 0; i < 22; ++i) letters += "\u0915";
+  Answer login(Login(letters));
+  ASSERT_EQ(login.Status(), "success");
+  EXPECT_EQ(login.Field("name"), letters.substr(0, 63));
+  EXPECT_EQ(server->Ledger().FindProfile(letters)->account.name, letters.substr(0, 63));
+}
+
 TEST_F(RestCatalogue, BadInputIsRefusedAndChangesNothing) {
   Login("p");
   const std::string id = R"({"playerId":"p"})";
