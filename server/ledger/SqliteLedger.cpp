@@ -205,8 +205,8 @@ SqliteLedger::~SqliteLedger() {
 
 // A passive checkpoint never blocks the writer; it copies what it can and tries again later.
 // The writer starts the journal over only after a checkpoint that copied all of it, which a
-// passive one racing a steady stream of commits never manages: the journal would grow for as
-// long as the tables play (a gigabyte an hour at a thousand players). So once it is long, the
+// passive one racing a steady stream of commits may never manage: the journal would grow for as
+// long as the tables play (some 5 GB an hour at a thousand players). So once it is long, the
 // little the last round left is copied between two commits (the writer waits for that moment
 // on the ledger's lock), and the next commit starts the journal over.
 void SqliteLedger::CheckpointLoop(std::filesystem::path file, CheckpointPolicy policy) {
