@@ -69,10 +69,13 @@ struct Totals {
 };
 
 // How the ledger's own thread keeps the WAL journal short: a passive checkpoint every `period`,
-// and one that starts the journal over once it holds more than `restartFrames` pages.
+// and one that starts the journal over once it holds more than `restartFrames` pages (32 MB).
+// Every checkpoint's disk work slows the writer's commits a little while it runs; at every
+// half second it was enough to double the push tail at a thousand players, every two seconds
+// it shows no more.
 struct CheckpointPolicy {
-  std::chrono::milliseconds period{500};
-  int restartFrames = 2048;
+  std::chrono::milliseconds period{2000};
+  int restartFrames = 8192;
 };
 
 class SqliteLedger final : public Ledger {
